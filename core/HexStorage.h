@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/ByteView.h"
+#include "core/HexSelection.h"
+#include "core/HugePageAllocator.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+// The document's bytes, shared by the document, its window controller and its
+// view (held through std::shared_ptr). The buffer itself is copy-on-write:
+// snapshot() hands background work an immutable view without copying, and the
+// next edit copies only while such a view is alive. Main thread only.
+class HexStorage {
+public:
+    HexStorage();
+    explicit HexStorage(ByteBuffer&& bytes);
+    explicit HexStorage(std::vector<uint8_t>&& bytes);
+    explicit HexStorage(std::span<const uint8_t> bytes);
+    explicit HexStorage(const QByteArray& data);
+
+    HexStorage(const HexStorage&) = delete;
+    HexStorage& operator=(const HexStorage&) = delete;
+
+    int64_t count() const;
+    // Read access; never copies or detaches. Do not keep it across an edit.
+    std::span<const uint8_t> bytes() const;
+    uint8_t at(int64_t offset) const { return bytes()[static_cast<size_t>(offset)]; }
+
+    // Mutable access: detaches from any background view first. Take it afresh for
+    // every edit; never keep it across a snapshot or another edit.
+    ByteBuffer& mutableBytes();
+    // Installs a whole new array (never writes into the old buffer).
+    void setBytes(ByteBuffer bytes);
+    void setBytes(std::span<const uint8_t> bytes);
+
+    // Edits with the strong guarantee: on allocation failure nothing changes.
+    void replace(int64_t offset, int64_t removedCount, std::span<const uint8_t> inserted);
+    void insert(int64_t offset, std::span<const uint8_t> inserted) { replace(offset, 0, inserted); }
+    void overwrite(int64_t offset, std::span<const uint8_t> bytes);
+
+    // The normalized range: empty, the shared buffer itself for the whole
+    // buffer, otherwise a copy of the range.
+    ByteView slice(HexSelection range) const;
+    // A copy of the normalized range, always private.
+    std::vector<uint8_t> copyRange(HexSelection range) const;
+    // Removes the normalized range; the later bytes move down.
+    void remove(HexSelection range);
+    // Whether the normalized range holds exactly these bytes (compared in place).
+    bool bytesEqual(HexSelection range, std::span<const uint8_t> candidate) const;
+
+    // The immutable view of the whole buffer for background work.
+    ByteView snapshot() const;
+
+private:
+    void detach();
+
+    std::shared_ptr<ByteBuffer> buffer_;
+};

@@ -1,0 +1,48 @@
+#include "core/QuorvaneError.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+
+QuorvaneError::QuorvaneError(QString domain, int64_t code, QString description)
+    : domain_(std::move(domain)), code_(code), description_(std::move(description))
+{
+    what_ = (domain_ + QLatin1Char(' ') + QString::number(code_) + QStringLiteral(": ") + displayText()).toStdString();
+}
+
+QuorvaneError QuorvaneError::app(int64_t code, const QString& description)
+{
+    return QuorvaneError(appDomain, code, description);
+}
+
+QuorvaneError QuorvaneError::posix(int errorNumber, const QString& description)
+{
+    return QuorvaneError(posixDomain, errorNumber == 0 ? EIO : errorNumber, description);
+}
+
+QuorvaneError QuorvaneError::fromErrno(const QString& description)
+{
+    return posix(errno, description);
+}
+
+QuorvaneError QuorvaneError::outOfMemory()
+{
+    return posix(ENOMEM, systemErrorText(ENOMEM));
+}
+
+QString QuorvaneError::displayText() const
+{
+    if (!description_.isEmpty() || !isPosix())
+        return description_;
+    return systemErrorText(static_cast<int>(code_));
+}
+
+QString systemErrorText(int errorNumber)
+{
+    // strerror_l with the C locale: the user's locale never changes a message's language.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (cLocale)
+        return QString::fromUtf8(strerror_l(errorNumber, cLocale));
+    return QStringLiteral("Error ") + QString::number(errorNumber);
+}
