@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 // A range of the document: start and length, any values; normalized() clamps it.
 struct HexSelection {
@@ -11,5 +12,12 @@ struct HexSelection {
 
     // Clamps to 0...maxCount, saturating start + length instead of overflowing.
     HexSelection normalized(int64_t maxCount) const noexcept;
-    int64_t end() const noexcept { return start + length; }
+    // start + length, saturating instead of overflowing.
+    int64_t end() const noexcept
+    {
+        int64_t sum = 0;
+        if (__builtin_add_overflow(start, length, &sum))
+            return length > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+        return sum;
+    }
 };
