@@ -22,3 +22,65 @@ int RecordingInteraction::runAlert(QWidget*, const AlertSpec& alert)
     const qsizetype index = alert.buttons.indexOf(title);
     return index < 0 ? 0 : static_cast<int>(index);
 }
+
+FormAnswer RecordingInteraction::runForm(QWidget*, const FormSpec& form)
+{
+    forms.append(form);
+    if (onForm)
+        onForm(form);
+    FormAnswer answer;
+    answer.button = 0;
+    answer.fields = form.fields;
+    if (formAnswers.empty())
+        return answer;
+    const FormReply reply = formAnswers.front();
+    formAnswers.pop_front();
+    const qsizetype index = form.buttons.indexOf(reply.button);
+    answer.button = index < 0 ? 0 : static_cast<int>(index);
+    qsizetype text = 0;
+    qsizetype choice = 0;
+    for (FormField& field : answer.fields) {
+        if (field.kind == FormField::Kind::Text && text < reply.texts.size())
+            field.text = reply.texts[text++];
+        else if (field.kind == FormField::Kind::Choice && choice < reply.choices.size())
+            field.choiceIndex = reply.choices[choice++];
+    }
+    return answer;
+}
+
+std::optional<std::filesystem::path> RecordingInteraction::nextFile()
+{
+    if (fileAnswers.empty())
+        return std::nullopt;
+    auto path = fileAnswers.front();
+    fileAnswers.pop_front();
+    return path;
+}
+
+std::optional<std::filesystem::path> RecordingInteraction::chooseFileToOpen(QWidget*, const FileDialogSpec& dialog)
+{
+    openDialogs.append(dialog);
+    return nextFile();
+}
+
+std::optional<std::filesystem::path> RecordingInteraction::chooseFileToSave(QWidget*, const FileDialogSpec& dialog)
+{
+    saveDialogs.append(dialog);
+    return nextFile();
+}
+
+void RecordingInteraction::chooseFileToOpenLater(const FileDialogSpec& dialog,
+    std::function<void(std::optional<std::filesystem::path>)> answer)
+{
+    openDialogs.append(dialog);
+    // Answered at once: the double has no event loop of its own.
+    answer(nextFile());
+}
+
+QStringList RecordingInteraction::alertTitles() const
+{
+    QStringList titles;
+    for (const AlertSpec& alert : alerts)
+        titles.append(alert.messageText);
+    return titles;
+}

@@ -1,0 +1,109 @@
+#include "platform/gui/QtInteraction.h"
+#include "platform/gui/RecordingInteraction.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+
+namespace {
+
+// Runs `act` on the modal dialog as soon as it is up.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+QPushButton* buttonTitled(QWidget* dialog, const QString& title)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(QtInteraction, FormFieldsTakeLongTextAndAnswerByButton)
+{
+    QtInteraction qt;
+    FormSpec form;
+    form.messageText = "Go To Offset";
+    form.fields = {FormField::textField("Value:", {}, "0x1000"), FormField::choice("Input:", {"Auto", "Hex-values", "Text UTF-8"}, 0)};
+    const QString longText(40000, QLatin1Char('a'));
+    int modalDuringRun = -1;
+    whenModal([&](QWidget* dialog) {
+        modalDuringRun = qt.openModalCount();
+        dialog->findChild<QLineEdit*>()->setText(longText);
+        dialog->findChild<QComboBox*>()->setCurrentIndex(2);
+        buttonTitled(dialog, "OK")->click();
+    });
+    const FormAnswer answer = qt.runForm(nullptr, form);
+    EXPECT_EQ(modalDuringRun, 1);
+    EXPECT_EQ(qt.openModalCount(), 0);
+    EXPECT_EQ(answer.button, 0);
+    EXPECT_EQ(answer.text(0).size(), longText.size()); // not cut at 32,767
+    EXPECT_EQ(answer.choiceIndex(1), 2);
+
+    whenModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    EXPECT_EQ(qt.runForm(nullptr, form).button, 1); // Escape answers "Cancel"
+}
+
+TEST(QtInteraction, AlertEscapeAnswersCancel)
+{
+    QtInteraction qt;
+    AlertSpec question;
+    question.messageText = "Replace Current Document?";
+    question.buttons = {"Save", "Don't Save", "Cancel"};
+    whenModal([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    EXPECT_EQ(qt.ask(nullptr, question), "Cancel");
+
+    whenModal([](QWidget* dialog) { buttonTitled(dialog, "Don't Save")->click(); });
+    EXPECT_EQ(qt.runAlert(nullptr, question), 1);
+}
+
+TEST(RecordingInteraction, RecordsAndAnswersEveryKind)
+{
+    RecordingInteraction recording;
+    EXPECT_EQ(&interaction(), &recording);
+
+    interaction().showError(nullptr, "Save Failed", QuorvaneError::posix(ENOSPC));
+    interaction().showMessage(nullptr, "Title", "");
+    ASSERT_EQ(recording.alerts.size(), 2);
+    EXPECT_EQ(recording.alerts[0].informativeText, "No space left on device");
+    EXPECT_EQ(recording.alerts[1].buttons, QStringList{"OK"});
+    EXPECT_EQ(recording.alertTitles(), (QStringList{"Save Failed", "Title"}));
+
+    FormSpec form;
+    form.fields = {FormField::textField("Start:"), FormField::choice("Type:", {"a", "b"}), FormField::textField("Length:")};
+    recording.answerNextForm({"Cancel", {"1", "2"}, {1}});
+    const FormAnswer answer = interaction().runForm(nullptr, form);
+    EXPECT_EQ(answer.button, 1);
+    EXPECT_EQ(answer.text(0), "1");
+    EXPECT_EQ(answer.choiceIndex(1), 1);
+    EXPECT_EQ(answer.text(2), "2");
+
+    recording.answerNextFile(std::filesystem::path("/tmp/x"));
+    EXPECT_EQ(interaction().chooseFileToSave(nullptr, {"Export", {}, "ASCII-Strings.txt", {}}), std::filesystem::path("/tmp/x"));
+    EXPECT_EQ(interaction().chooseFileToOpen(nullptr, {}), std::nullopt);
+    EXPECT_EQ(recording.saveDialogs.front().suggestedName, "ASCII-Strings.txt");
+    interaction().beep();
+    EXPECT_EQ(recording.beeps, 1);
+}
