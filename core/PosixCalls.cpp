@@ -24,7 +24,7 @@ int sysRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char* ne
 
 const Table kSystem = {
     sysOpen, sysOpenat, ::read, ::pread, ::write, ::fstat, ::fstatat, ::fsync, ::fchmod, ::ftruncate,
-    sysRenameat2, ::rename, ::link, ::unlink, ::close,
+    sysRenameat2, ::rename, ::link, ::unlink, ::close, ::faccessat,
 };
 
 Table gTable = kSystem;
@@ -71,6 +71,10 @@ int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpa
 int rename(const char* oldpath, const char* newpath) { return retrying([&] { return gTable.rename(oldpath, newpath); }); }
 int link(const char* oldpath, const char* newpath) { return retrying([&] { return gTable.link(oldpath, newpath); }); }
 int unlink(const char* path) { return retrying([&] { return gTable.unlink(path); }); }
+int faccessat(int dirfd, const char* path, int mode, int flags)
+{
+    return retrying([&] { return gTable.faccessat(dirfd, path, mode, flags); });
+}
 int closeOnce(int fd) noexcept { return gTable.close(fd); }
 
 bool writeAll(int fd, const void* buffer, size_t count)

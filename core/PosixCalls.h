@@ -28,6 +28,7 @@ struct Table {
     int (*link)(const char* oldpath, const char* newpath);
     int (*unlink)(const char* path);
     int (*close)(int fd);
+    int (*faccessat)(int dirfd, const char* path, int mode, int flags);
 };
 
 // The table in force; tests replace entries and restore the original afterwards.
@@ -48,6 +49,7 @@ int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpa
 int rename(const char* oldpath, const char* newpath);
 int link(const char* oldpath, const char* newpath);
 int unlink(const char* path);
+int faccessat(int dirfd, const char* path, int mode, int flags);
 // Called once, never repeated: after EINTR the descriptor is already released on Linux.
 int closeOnce(int fd) noexcept;
 
