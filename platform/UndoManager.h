@@ -71,7 +71,14 @@ public:
     SavePoint savePoint() const { return {position_, epoch_, unrecordedGeneration_}; }
     // A save of the state at the save point finished: anything changed since stays edited.
     void markSaved(const SavePoint& point);
+    // The same from a position and generation alone (taken as of the current epoch;
+    // prefer savePoint(), which also notices a discarded branch).
+    void markSaved(int64_t position, uint64_t unrecordedChangeGeneration)
+    {
+        markSaved(SavePoint{position, epoch_, unrecordedChangeGeneration});
+    }
     int64_t position() const { return position_; }
+    uint64_t unrecordedChangeGeneration() const { return unrecordedGeneration_; }
 
 Q_SIGNALS:
     // The stacks, names or edited state changed.
