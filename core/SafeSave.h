@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/QuorvaneError.h"
+#include "core/SecureFileAccess.h"
+
+#include <filesystem>
+#include <functional>
+
+// Saving a document without ever truncating the user's file: the bytes go into
+// an exclusive temporary file in the destination's folder (written by the
+// document write routine), which is flushed, given the old file's permission
+// bits, checked, and renamed over the destination only while that is still
+// the file seen at the start. Only when the folder refuses a new name is the
+// destination written in place. Runs on the calling thread.
+namespace SafeSave {
+
+// Writes with writeDocument(path) and answers the status of the saved file.
+// Errors: ELOOP / other lstat or access failures "Could not open the document
+// output file.", 1210 for a destination that is not a regular file, the
+// temporary file's creation and validation errors, the write's own errors,
+// "Could not preserve the existing output file permissions.", 1213, 1214,
+// 1215, the install error and the folder flush error. On any failure before
+// the install the destination is untouched and the temporary file is gone.
+SecureFileAccess::StableFileStatus saveDocument(const std::filesystem::path& destination,
+                                                const std::function<void(const std::filesystem::path&)>& writeDocument);
+
+// Whether the temporary file's creation failed because the folder refuses new
+// names (EACCES, EPERM, ENAMETOOLONG), the one case that writes in place.
+bool folderRefusesNewNames(const QuorvaneError& creationError) noexcept;
+
+} // namespace SafeSave

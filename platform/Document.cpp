@@ -1,0 +1,246 @@
+#include "platform/Document.h"
+
+#include "platform/DocumentController.h"
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path comparablePath(const fs::path& path)
+{
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(path, error);
+    if (error)
+        canonical = path.lexically_normal();
+    if (canonical.has_relative_path() && !canonical.has_filename())
+        canonical = canonical.parent_path();
+    return canonical;
+}
+
+QString displayPath(const fs::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+// Runs fn on the main thread after the current call has returned.
+template <typename Fn>
+void postToMainThread(Fn&& fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Fn>(fn), Qt::QueuedConnection);
+}
+
+} // namespace
+
+Document::Document()
+{
+    connect(&undoManager_, &UndoManager::editedChanged, this, &Document::windowsEditedChanged);
+}
+
+Document::~Document() = default;
+
+void Document::setFilePath(fs::path path)
+{
+    if (path == filePath_)
+        return;
+    filePath_ = std::move(path);
+    if (!filePath_.empty())
+        untitledNumber_ = 0;
+    Q_EMIT filePathChanged();
+}
+
+bool Document::fileChangedOnDisk() const
+{
+    if (filePath_.empty() || !recordedFileStatus_)
+        return false;
+    struct stat st {};
+    if (::stat(filePath_.c_str(), &st) != 0)
+        return false;
+    return !RecordedFileStatus::fromStat(st).isSameVersionAs(*recordedFileStatus_);
+}
+
+QString Document::displayName() const
+{
+    if (!filePath_.empty()) {
+        fs::path name = filePath_.filename();
+        if (name.empty())
+            name = filePath_.parent_path().filename();
+        return displayPath(name.empty() ? filePath_ : name);
+    }
+    if (untitledNumber_ == 0)
+        untitledNumber_ = DocumentController::shared().nextUntitledNumber();
+    if (untitledNumber_ == 1)
+        return QStringLiteral("Untitled");
+    return QStringLiteral("Untitled ") + QString::number(untitledNumber_);
+}
+
+QString Document::windowTitleFor(const QString& displayName)
+{
+    // Qt reads "[*]" as the modified marker and "[*][*]" as a literal "[*]".
+    QString title = displayName;
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return title + QStringLiteral("[*]");
+}
+
+QString Document::windowTitle() const
+{
+    return windowTitleFor(displayName());
+}
+
+void Document::markSaved(const ChangeToken& token)
+{
+    undoManager_.markSaved(token);
+}
+
+Document::ChangeToken Document::changeToken() const
+{
+    return undoManager_.savePoint();
+}
+
+void Document::addWindowController(std::unique_ptr<DocumentWindowController> controller)
+{
+    assertMainThread();
+    if (!controller)
+        return;
+    DocumentWindowController* added = controller.get();
+    windowControllers_.push_back(std::move(controller));
+    added->setWindowTitleAndFilePath(windowTitle(), displayPath(filePath_));
+    added->setWindowEdited(isEdited());
+}
+
+std::unique_ptr<DocumentWindowController> Document::removeWindowController(DocumentWindowController* controller)
+{
+    assertMainThread();
+    for (auto it = windowControllers_.begin(); it != windowControllers_.end(); ++it) {
+        if (it->get() == controller) {
+            std::unique_ptr<DocumentWindowController> removed = std::move(*it);
+            windowControllers_.erase(it);
+            return removed;
+        }
+    }
+    return nullptr;
+}
+
+void Document::showWindows()
+{
+    assertMainThread();
+    for (const auto& controller : windowControllers_)
+        controller->showWindow();
+}
+
+void Document::synchronizeWindowTitles()
+{
+    assertMainThread();
+    const QString title = windowTitle();
+    const QString path = displayPath(filePath_);
+    const bool edited = isEdited();
+    for (const auto& controller : windowControllers_) {
+        controller->setWindowTitleAndFilePath(title, path);
+        controller->setWindowEdited(edited);
+    }
+}
+
+void Document::windowsEditedChanged(bool edited)
+{
+    for (const auto& controller : windowControllers_)
+        controller->setWindowEdited(edited);
+    Q_EMIT editedChanged(edited);
+}
+
+void Document::close()
+{
+    assertMainThread();
+    // The controllers may hold the last references to this document.
+    const std::shared_ptr<Document> keepAlive = weak_from_this().lock();
+    std::vector<std::unique_ptr<DocumentWindowController>> controllers = std::move(windowControllers_);
+    windowControllers_.clear();
+    for (const auto& controller : controllers)
+        controller->closeWindow();
+    controllers.clear();
+    DocumentController::shared().removeDocument(this);
+}
+
+bool Document::canAsynchronouslyWrite(const fs::path&, const QString&, SaveOperation)
+{
+    return false;
+}
+
+bool Document::isOwnFile(const fs::path& destination) const
+{
+    return !filePath_.empty() && comparablePath(destination) == comparablePath(filePath_);
+}
+
+void Document::save(fs::path destination, QString fileType, SaveOperation operation, SaveCompletion completion)
+{
+    assertMainThread();
+    const std::shared_ptr<Document> self = shared_from_this();
+
+    if (isOwnFile(destination) && fileChangedOnDisk()) {
+        bool replace = true;
+        if (!windowControllers_.empty())
+            replace = windowControllers_.front()->confirmSavingOverChangedFile();
+        if (!replace) {
+            postToMainThread([completion = std::move(completion)] {
+                completion(std::make_exception_ptr(SaveCancelled()));
+            });
+            return;
+        }
+    }
+
+    const ChangeToken token = changeToken();
+    bool asynchronous = false;
+    try {
+        asynchronous = canAsynchronouslyWrite(destination, fileType, operation);
+    } catch (...) {
+        postToMainThread([completion = std::move(completion), error = std::current_exception()] { completion(error); });
+        return;
+    }
+
+    ++savesInProgress_;
+    auto work = [self, destination, fileType, token, completion = std::move(completion)]() mutable {
+        std::optional<RecordedFileStatus> status;
+        std::exception_ptr error;
+        try {
+            status = self->saveToDestination(destination, fileType);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        postToMainThread([self = std::move(self), destination = std::move(destination), fileType = std::move(fileType),
+                          token, status, error, completion = std::move(completion)] {
+            self->finishSave(destination, fileType, token, status, error, completion);
+        });
+    };
+    if (asynchronous)
+        QThreadPool::globalInstance()->start(QRunnable::create(std::move(work)));
+    else
+        work();
+}
+
+void Document::finishSave(const fs::path& destination, const QString& fileType, const ChangeToken& token,
+                          const std::optional<RecordedFileStatus>& status, std::exception_ptr error,
+                          const SaveCompletion& completion)
+{
+    assertMainThread();
+    --savesInProgress_;
+    if (!error && status) {
+        setFilePath(destination);
+        setFileType(fileType);
+        setRecordedFileStatus(status);
+        setFileModificationDate(status->modificationDate());
+        markSaved(token);
+        synchronizeWindowTitles();
+        DocumentController::shared().noteNewRecentDocumentPath(destination);
+    }
+    if (completion)
+        completion(error);
+}
