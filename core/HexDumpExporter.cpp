@@ -1,0 +1,87 @@
+#include "core/HexDumpExporter.h"
+
+#include "core/AtomicTextFileWriter.h"
+#include "core/HexText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace HexDumpExporter {
+namespace {
+
+constexpr size_t hexColumnWidth = 47;
+
+// Writes one line of 1 to 16 bytes at `out` and returns its end. A full line
+// is written without the fill so that the common case stays a straight run
+// of table copies.
+char* putLine(char* out, const uint8_t* bytes, int64_t count, int64_t offset)
+{
+    out = ExportTextBuffer::putHexOffset(out, offset);
+    out[0] = ' ';
+    out[1] = ' ';
+    char* hex = out + 2;
+    if (count == bytesPerLine) {
+        for (int i = 0; i < 16; ++i) {
+            std::memcpy(hex + 3 * i, uppercaseHexByteStrings.data(bytes[i]), 2);
+            hex[3 * i + 2] = ' ';
+        }
+    } else {
+        std::memset(hex, ' ', hexColumnWidth + 1);
+        for (int64_t i = 0; i < count; ++i)
+            std::memcpy(hex + 3 * i, uppercaseHexByteStrings.data(bytes[i]), 2);
+    }
+    // The hex column ends at 47 characters; two spaces and the bar follow.
+    hex[hexColumnWidth] = ' ';
+    hex[hexColumnWidth + 1] = ' ';
+    hex[hexColumnWidth + 2] = '|';
+    char* text = hex + hexColumnWidth + 3;
+    for (int64_t i = 0; i < count; ++i)
+        text[i] = printableASCIIByteStrings.character(bytes[i]);
+    text += count;
+    text[0] = '|';
+    text[1] = '\n';
+    return text + 2;
+}
+
+} // namespace
+
+std::string line(std::span<const uint8_t> bytes, int64_t logicalOffset)
+{
+    const auto count = std::min<int64_t>(int64_t(bytes.size()), bytesPerLine);
+    char buffer[128];
+    char* end;
+    if (count == 0) {
+        end = ExportTextBuffer::putHexOffset(buffer, logicalOffset);
+        std::memset(end, ' ', 2 + hexColumnWidth + 2);
+        end += 2 + hexColumnWidth + 2;
+        *end++ = '|';
+        *end++ = '|';
+        *end++ = '\n';
+    } else {
+        end = putLine(buffer, bytes.data(), count, logicalOffset);
+    }
+    return std::string(buffer, end);
+}
+
+void format(std::span<const uint8_t> bytes, const ExportTextSink& sink)
+{
+    ExportTextBuffer buffer(sink);
+    const auto total = int64_t(bytes.size());
+    const uint8_t* data = bytes.data();
+    for (int64_t offset = 0; offset < total; offset += bytesPerLine) {
+        const int64_t count = std::min(bytesPerLine, total - offset);
+        buffer.advance(putLine(buffer.tail(), data + offset, count, offset));
+        buffer.endPiece();
+    }
+    buffer.flush();
+}
+
+void write(std::span<const uint8_t> bytes, const std::filesystem::path& destination,
+    const std::vector<std::filesystem::path>& protectedPaths)
+{
+    AtomicTextFileWriter writer(destination, protectedPaths);
+    format(bytes, [&writer](std::string_view piece) { writer.writeText(piece); });
+    writer.finish();
+}
+
+} // namespace HexDumpExporter
