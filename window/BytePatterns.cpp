@@ -1,0 +1,126 @@
+#include "window/BytePatterns.h"
+
+#include "core/HexParser.h"
+#include "window/EditRules.h"
+#include "window/TextScalars.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace BytePatterns {
+
+QStringList inputModeTitles()
+{
+    return {QStringLiteral("Auto"), QStringLiteral("Hex-values"), QStringLiteral("Text UTF-8")};
+}
+
+bool shouldTreatAutoInputAsHex(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    if (trimmed.contains(QLatin1StringView("0x"), Qt::CaseInsensitive))
+        return true;
+    // Every White_Space character lies in the BMP, so testing UTF-16 units is exact.
+    for (const QChar c : trimmed) {
+        if (c.isSpace() || c == u',' || c == u';' || c == u':' || c == u'-')
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::vector<uint8_t>> bytesFromInput(QStringView text, int modeIndex)
+{
+    if (TextScalars::exceedsScalarCount(text, maxTextInputCharacters))
+        return std::nullopt;
+    if (modeIndex == hexValuesMode)
+        return HexParser::parseHexBytes(text, maxGeneratedInputBytes, maxTextInputCharacters);
+    if (modeIndex != textUTF8Mode && shouldTreatAutoInputAsHex(text)) {
+        auto hex = HexParser::parseHexBytes(text, maxGeneratedInputBytes, maxTextInputCharacters);
+        if (hex && !hex->empty())
+            return hex;
+    }
+    if (TextScalars::utf8Length(text) > maxGeneratedInputBytes)
+        return std::nullopt;
+    return TextScalars::utf8Bytes(text);
+}
+
+std::optional<int64_t> safeProduct(int64_t a, int64_t b) noexcept
+{
+    if (a < 0 || b < 0)
+        return std::nullopt;
+    if (a == 0 || b == 0)
+        return 0;
+    if (std::numeric_limits<int64_t>::max() / b < a)
+        return std::nullopt;
+    return a * b;
+}
+
+std::vector<uint8_t> repeatedBytes(std::span<const uint8_t> pattern, int64_t count, int64_t maximumCount)
+{
+    if (count < 1 || count > maximumCount || pattern.empty())
+        return {};
+    const size_t total = size_t(count);
+    if (pattern.size() == 1)
+        return std::vector<uint8_t>(total, pattern[0]);
+    std::vector<uint8_t> out(total);
+    uint8_t* p = out.data();
+    size_t filled = std::min(total, pattern.size());
+    std::memcpy(p, pattern.data(), filled);
+    // Doubling the filled prefix keeps byte i == pattern[i mod m]: the prefix
+    // length stays a multiple of m until the last, cut-short copy.
+    while (filled < total) {
+        const size_t chunk = std::min(filled, total - filled);
+        std::memcpy(p + filled, p, chunk);
+        filled += chunk;
+    }
+    return out;
+}
+
+BytePatternEvaluation evaluateBytePatternAnswer(QStringView dataText, int modeIndex, ExtraRow extraRow,
+                                                QStringView extraText)
+{
+    BytePatternEvaluation result;
+    auto pattern = bytesFromInput(dataText, modeIndex);
+    if (!pattern || pattern->empty()) {
+        result.refusal = QStringLiteral("Invalid or empty byte pattern.");
+        return result;
+    }
+    if (auto refusal = EditRules::generatedByteCountRefusal(int64_t(pattern->size()))) {
+        result.refusal = refusal;
+        return result;
+    }
+    BytePatternInput input;
+    if (extraRow == ExtraRow::length) {
+        const auto length = HexParser::parseOffset(extraText);
+        if (!length || *length < 1) {
+            result.refusal = QStringLiteral("Length must be a positive number.");
+            return result;
+        }
+        if (auto refusal = EditRules::generatedByteCountRefusal(*length)) {
+            result.refusal = refusal;
+            return result;
+        }
+        input.length = *length;
+    } else if (extraRow == ExtraRow::repeatCount) {
+        const auto repeat = HexParser::parseOffset(extraText);
+        if (!repeat || *repeat < 1) {
+            result.refusal = QStringLiteral("Repeat count must be a positive number.");
+            return result;
+        }
+        const auto total = safeProduct(int64_t(pattern->size()), *repeat);
+        if (!total)
+            return result;
+        if (auto refusal = EditRules::generatedByteCountRefusal(*total)) {
+            result.refusal = refusal;
+            return result;
+        }
+        input.repeatCount = *repeat;
+    }
+    input.pattern = std::move(*pattern);
+    result.input = std::move(input);
+    return result;
+}
+
+} // namespace BytePatterns

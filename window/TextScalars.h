@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+// Text measures that count Unicode scalars and UTF-8 bytes, never UTF-16 units.
+// A lone surrogate counts as one scalar and encodes as U+FFFD (EF BF BD), so the
+// measures and the encoding always agree. Pure; any thread.
+namespace TextScalars {
+
+// The number of Unicode scalars (a surrogate pair is one, a lone surrogate one).
+int64_t scalarCount(QStringView text) noexcept;
+
+// Whether the text holds more than limit scalars; stops counting at the limit.
+bool exceedsScalarCount(QStringView text, int64_t limit) noexcept;
+
+// The length of the text's UTF-8 form, counted without building it.
+int64_t utf8Length(QStringView text) noexcept;
+
+// The UTF-8 form (lone surrogates as U+FFFD). May throw std::bad_alloc.
+std::vector<uint8_t> utf8Bytes(QStringView text);
+
+} // namespace TextScalars
