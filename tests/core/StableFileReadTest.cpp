@@ -135,6 +135,12 @@ TEST(StableRead, ValidationOfWhatIsRead)
     EXPECT_POSIX_ERROR(stableBytes(dir.file("missing"), std::nullopt), ENOENT,
                        "Could not open the selected file for reading.");
 
+    {
+        // Readability as the kernel answers it (root reads mode-000 files, so inject the refusal too).
+        SyscallInjector injector;
+        injector.faccessat = [](int, const char*, int, int) { return failWith(EACCES); };
+        EXPECT_APP_ERROR(validateReadableFileURL(file), 1202, "The selected file is not readable.");
+    }
     if (::geteuid() != 0) {
         const auto locked = dir.write("locked.bin", "secret");
         fs::permissions(locked, fs::perms::none);
