@@ -1,7 +1,5 @@
 #include "core/ExportTextBuffer.h"
 
-#include "core/HexText.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -34,16 +32,8 @@ void ExportTextBuffer::flush()
     used_ = 0;
 }
 
-char* ExportTextBuffer::putHexOffset(char* out, int64_t value)
+char* ExportTextBuffer::putWideHexOffset(char* out, int64_t value)
 {
-    if (value >= 0 && value <= int64_t(UINT32_MAX)) {
-        const auto v = uint32_t(value);
-        std::memcpy(out, uppercaseHexByteStrings.data(v >> 24), 2);
-        std::memcpy(out + 2, uppercaseHexByteStrings.data((v >> 16) & 0xFF), 2);
-        std::memcpy(out + 4, uppercaseHexByteStrings.data((v >> 8) & 0xFF), 2);
-        std::memcpy(out + 6, uppercaseHexByteStrings.data(v & 0xFF), 2);
-        return out + 8;
-    }
     const std::string wide = uppercaseHexString(value, 8);
     std::memcpy(out, wide.data(), wide.size());
     return out + wide.size();

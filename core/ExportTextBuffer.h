@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/HexText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -52,11 +55,24 @@ public:
 
     // Field writers for the formatting loops; each returns the new end.
     // At least eight uppercase hexadecimal digits, more from 2^32 on, never cut.
-    static char* putHexOffset(char* out, int64_t value);
+    static char* putHexOffset(char* out, int64_t value)
+    {
+        if (value >= 0 && value <= int64_t(UINT32_MAX)) [[likely]] {
+            const auto v = uint32_t(value);
+            std::memcpy(out, uppercaseHexByteStrings.data(uint8_t(v >> 24)), 2);
+            std::memcpy(out + 2, uppercaseHexByteStrings.data(uint8_t(v >> 16)), 2);
+            std::memcpy(out + 4, uppercaseHexByteStrings.data(uint8_t(v >> 8)), 2);
+            std::memcpy(out + 6, uppercaseHexByteStrings.data(uint8_t(v)), 2);
+            return out + 8;
+        }
+        return putWideHexOffset(out, value);
+    }
     // Decimal in the C locale.
     static char* putDecimal(char* out, int64_t value) noexcept;
 
 private:
+    static char* putWideHexOffset(char* out, int64_t value);
+
     ExportTextSink sink_;
     std::unique_ptr<char[]> data_;
     size_t used_ = 0;

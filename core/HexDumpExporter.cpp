@@ -11,16 +11,19 @@ namespace {
 
 constexpr size_t hexColumnWidth = 47;
 
-// Writes one line of 1 to 16 bytes at `out` and returns its end. A full line
-// is written without the fill so that the common case stays a straight run
-// of table copies.
+// Writes one line of 1 to 16 bytes at `out` and returns its end. The full
+// line has its own instantiation, so that the common case is a straight run
+// of table copies with no fill and no loop counter.
+template <bool Full>
 char* putLine(char* out, const uint8_t* bytes, int64_t count, int64_t offset)
 {
+    if constexpr (Full)
+        count = bytesPerLine;
     out = ExportTextBuffer::putHexOffset(out, offset);
     out[0] = ' ';
     out[1] = ' ';
     char* hex = out + 2;
-    if (count == bytesPerLine) {
+    if constexpr (Full) {
         for (int i = 0; i < 16; ++i) {
             std::memcpy(hex + 3 * i, uppercaseHexByteStrings.data(bytes[i]), 2);
             hex[3 * i + 2] = ' ';
@@ -41,6 +44,11 @@ char* putLine(char* out, const uint8_t* bytes, int64_t count, int64_t offset)
     text[0] = '|';
     text[1] = '\n';
     return text + 2;
+}
+
+char* putLine(char* out, const uint8_t* bytes, int64_t count, int64_t offset)
+{
+    return count == bytesPerLine ? putLine<true>(out, bytes, count, offset) : putLine<false>(out, bytes, count, offset);
 }
 
 } // namespace
@@ -68,9 +76,13 @@ void format(std::span<const uint8_t> bytes, const ExportTextSink& sink)
     ExportTextBuffer buffer(sink);
     const auto total = int64_t(bytes.size());
     const uint8_t* data = bytes.data();
-    for (int64_t offset = 0; offset < total; offset += bytesPerLine) {
-        const int64_t count = std::min(bytesPerLine, total - offset);
-        buffer.advance(putLine(buffer.tail(), data + offset, count, offset));
+    int64_t offset = 0;
+    for (; offset + bytesPerLine <= total; offset += bytesPerLine) {
+        buffer.advance(putLine<true>(buffer.tail(), data + offset, bytesPerLine, offset));
+        buffer.endPiece();
+    }
+    if (offset < total) {
+        buffer.advance(putLine<false>(buffer.tail(), data + offset, total - offset, offset));
         buffer.endPiece();
     }
     buffer.flush();
