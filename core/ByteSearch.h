@@ -34,6 +34,15 @@ std::optional<int64_t> index(std::span<const uint8_t> pattern, std::span<const u
 std::optional<int64_t> linearIndex(std::span<const uint8_t> pattern, std::span<const uint8_t> data, int64_t from,
                                    bool backwards = false, bool caseInsensitiveASCII = false);
 
+namespace detail {
+// For tests: index with another verification budget (0 hands over at once).
+std::optional<int64_t> indexWithBudget(std::span<const uint8_t> pattern, std::span<const uint8_t> data,
+                                       int64_t from, bool backwards, bool caseInsensitiveASCII, int64_t budget);
+// For tests: the Two-Way search index hands over to after its budget.
+std::optional<int64_t> twoWayIndex(std::span<const uint8_t> pattern, std::span<const uint8_t> data, int64_t from,
+                                   bool backwards, bool caseInsensitiveASCII) noexcept;
+} // namespace detail
+
 // firstAcceptedIndex (piece-02 Part 5.105) joins this namespace with its issue.
 
 } // namespace ByteSearch

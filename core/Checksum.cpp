@@ -7,6 +7,12 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUORVANE_CLMUL_PATH 1
+#define QUORVANE_CLMUL_TARGET __attribute__((target("pclmul,ssse3,sse4.1")))
+#endif
+
 namespace Checksum {
 namespace {
 
@@ -97,6 +103,127 @@ QString digest(const EVP_MD* (*algorithm)(), const char* name, std::span<const u
     return text;
 }
 
+#if defined(QUORVANE_CLMUL_PATH)
+// --- carry-less multiplication path (PCLMULQDQ + SSSE3) -----------------------
+// One loop over 64-byte groups feeds the same four loads to the CRC folding
+// (Intel's "Fast CRC Computation Using PCLMULQDQ", reflected constants for
+// 0xEDB88320) and to the Adler/sum accumulation (psadbw for the plain sums,
+// pmaddubsw for the position-weighted sum). Adler's modulo is taken once per
+// block of blockGroups groups: the lane sums stay far below 2^32 within a
+// block and the reduction is done in 64 bits, so the result is exactly Adler-32.
+
+constexpr size_t blockGroups = 256; // 16 KiB per Adler reduction
+
+QUORVANE_CLMUL_TARGET inline __m128i fold(__m128i x, __m128i k) noexcept
+{
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+QUORVANE_CLMUL_TARGET inline uint64_t laneSum(__m128i v) noexcept
+{
+    return uint64_t(uint32_t(_mm_cvtsi128_si32(v))) + uint32_t(_mm_extract_epi32(v, 1))
+        + uint32_t(_mm_extract_epi32(v, 2)) + uint32_t(_mm_extract_epi32(v, 3));
+}
+
+// At least 64 bytes.
+QUORVANE_CLMUL_TARGET BasicValues basicValuesClmul(std::span<const uint8_t> bytes) noexcept
+{
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size();
+    const size_t groups = n / 64;
+
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i w0 = _mm_setr_epi8(64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49);
+    const __m128i w1 = _mm_setr_epi8(48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33);
+    const __m128i w2 = _mm_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
+    const __m128i w3 = _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+
+    uint64_t a = 1, b = 0;
+    uint32_t sum = 0;
+
+    // The CRC's initial value 0xFFFFFFFF enters the first 32 bits of the data.
+    __m128i x1 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(-1));
+    __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    __m128i x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    __m128i x4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+
+    size_t g = 0;
+    while (g < groups) {
+        const size_t end = groups - g < blockGroups ? groups : g + blockGroups;
+        const size_t count = end - g;
+        __m128i vs1 = zero, vs2 = zero, vs3 = zero;
+        for (; g < end; ++g) {
+            const uint8_t* q = p + 64 * g;
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
+            const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48));
+            if (g != 0) {
+                x1 = _mm_xor_si128(fold(x1, k1k2), v0);
+                x2 = _mm_xor_si128(fold(x2, k1k2), v1);
+                x3 = _mm_xor_si128(fold(x3, k1k2), v2);
+                x4 = _mm_xor_si128(fold(x4, k1k2), v3);
+            }
+            vs3 = _mm_add_epi32(vs3, vs1);
+            const __m128i s01 = _mm_add_epi32(_mm_sad_epu8(v0, zero), _mm_sad_epu8(v1, zero));
+            const __m128i s23 = _mm_add_epi32(_mm_sad_epu8(v2, zero), _mm_sad_epu8(v3, zero));
+            vs1 = _mm_add_epi32(vs1, _mm_add_epi32(s01, s23));
+            // pmaddubsw sums of 16-bit pairs stay below 2^15: weights 32...1 of
+            // v2 and v3 may share one pmaddwd, the larger ones may not.
+            const __m128i m0 = _mm_madd_epi16(_mm_maddubs_epi16(v0, w0), ones);
+            const __m128i m1 = _mm_madd_epi16(_mm_maddubs_epi16(v1, w1), ones);
+            const __m128i m23
+                = _mm_madd_epi16(_mm_add_epi16(_mm_maddubs_epi16(v2, w2), _mm_maddubs_epi16(v3, w3)), ones);
+            vs2 = _mm_add_epi32(vs2, _mm_add_epi32(_mm_add_epi32(m0, m1), m23));
+        }
+        // b grows by (bytes in block) * a + the weighted sum; vs3 carries the
+        // sums of the earlier groups of the block, each counted 64 times more.
+        const uint64_t blockSum = laneSum(vs1);
+        b = (b + 64 * uint64_t(count) * a + laneSum(vs2) + 64 * laneSum(vs3)) % adlerModulus;
+        a = (a + blockSum) % adlerModulus;
+        sum += uint32_t(blockSum);
+    }
+
+    // Fold the four lanes into one (k3, k4), then the remaining 16-byte blocks.
+    x1 = _mm_xor_si128(fold(x1, k3k4), x2);
+    x1 = _mm_xor_si128(fold(x1, k3k4), x3);
+    x1 = _mm_xor_si128(fold(x1, k3k4), x4);
+    size_t done = groups * 64;
+    for (; done + 16 <= n; done += 16)
+        x1 = _mm_xor_si128(fold(x1, k3k4), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + done)));
+
+    // 128 bits to 64 (k4, k5), then Barrett reduction to 32 bits.
+    const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
+    __m128i t = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), t);
+    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+    t = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00), t);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly, 0x00);
+    uint32_t crc = uint32_t(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
+
+    // The last bytes: fewer than 16 for the CRC, fewer than 64 for Adler.
+    crc = crcSliced(crc, p + done, n - done);
+    for (size_t i = groups * 64; i < n; ++i) {
+        a += p[i];
+        b += a;
+        sum += p[i];
+    }
+    return finish(crc, uint32_t(a % adlerModulus), uint32_t(b % adlerModulus), sum);
+}
+
+bool detectClmul() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+}
+#endif
+
 } // namespace
 
 BasicValues basicValuesByTable(std::span<const uint8_t> bytes) noexcept
@@ -142,9 +269,24 @@ BasicValues basicValuesPortable(std::span<const uint8_t> bytes) noexcept
     return finish(crc, a, b, sum);
 }
 
-bool hasCarryLessMultiplyPath() noexcept { return false; }
+bool hasCarryLessMultiplyPath() noexcept
+{
+#if defined(QUORVANE_CLMUL_PATH)
+    static const bool available = detectClmul();
+    return available;
+#else
+    return false;
+#endif
+}
 
-BasicValues basicValues(std::span<const uint8_t> bytes) noexcept { return basicValuesPortable(bytes); }
+BasicValues basicValues(std::span<const uint8_t> bytes) noexcept
+{
+#if defined(QUORVANE_CLMUL_PATH)
+    if (bytes.size() >= 64 && hasCarryLessMultiplyPath())
+        return basicValuesClmul(bytes);
+#endif
+    return basicValuesPortable(bytes);
+}
 
 QString md5(std::span<const uint8_t> bytes) { return digest(EVP_md5, "MD5", bytes); }
 QString sha1(std::span<const uint8_t> bytes) { return digest(EVP_sha1, "SHA-1", bytes); }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,6 +109,70 @@ TEST(ByteSearch, AgreesWithNaiveSearchOnTinyAlphabet)
                     const auto expected = naive(pattern, data, from, back, f);
                     ASSERT_EQ(ByteSearch::index(pattern, data, from, back, f), expected) << data.size() << " " << from << back << f;
                     ASSERT_EQ(ByteSearch::linearIndex(pattern, data, from, back, f), expected);
+                    ASSERT_EQ(ByteSearch::detail::twoWayIndex(pattern, data, from, back, f), expected);
+                    // The hand-over at every point of the verification.
+                    for (const int64_t budget : {0, 1, 2, 3, 5, 8})
+                        ASSERT_EQ(ByteSearch::detail::indexWithBudget(pattern, data, from, back, f, budget),
+                                  expected)
+                            << budget;
+                }
+    }
+}
+
+// Longer data over the tiny alphabet: the vector scans' blocks and their edges.
+TEST(ByteSearch, AgreesWithNaiveSearchOnLongData)
+{
+    const uint8_t alphabet[] = {'a', 'b', 'A', 'B', 0x40, 0x60};
+    std::mt19937 rng(77);
+    for (int round = 0; round < 400; ++round) {
+        const size_t n = 1 + rng() % 400, m = 1 + rng() % 6;
+        Bytes data(n), pattern(m);
+        const int spread = round % 2 ? 2 : 6;
+        for (auto& b : data)
+            b = rng() % 8 == 0 ? alphabet[rng() % spread] : 'a';
+        for (auto& b : pattern)
+            b = alphabet[rng() % spread];
+        std::vector<int64_t> froms{-1, 0, int64_t(n) - int64_t(m), int64_t(n), int64_t(n) - 1};
+        for (int k = 0; k < 6; ++k)
+            froms.push_back(int64_t(rng() % (n + 1)));
+        for (const int64_t from : froms)
+            for (const bool back : {false, true})
+                for (const bool f : {false, true}) {
+                    const auto expected = naive(pattern, data, from, back, f);
+                    ASSERT_EQ(ByteSearch::index(pattern, data, from, back, f), expected) << n << " " << from;
+                    ASSERT_EQ(ByteSearch::linearIndex(pattern, data, from, back, f), expected) << n << " " << from;
+                    ASSERT_EQ(ByteSearch::detail::twoWayIndex(pattern, data, from, back, f), expected);
+                    ASSERT_EQ(ByteSearch::detail::indexWithBudget(pattern, data, from, back, f, 2), expected);
+                }
+    }
+}
+
+// Periodic and near-periodic patterns exercise both branches of Two-Way.
+TEST(ByteSearch, TwoWayOnPeriodicPatterns)
+{
+    std::mt19937 rng(5);
+    const char* seeds[] = {"ab", "aab", "abaab", "abc", "aaaa", "abab", "aBAb", "ba"};
+    for (int round = 0; round < 400; ++round) {
+        const std::string seed = seeds[round % 8];
+        std::string p;
+        const size_t reps = 1 + rng() % 4;
+        for (size_t r = 0; r < reps; ++r)
+            p += seed;
+        if (rng() % 2)
+            p.push_back(seed[rng() % seed.size()]);
+        if (rng() % 3 == 0)
+            p[rng() % p.size()] ^= 1;
+        Bytes pattern(p.begin(), p.end()), data;
+        const size_t n = 20 + rng() % 60;
+        for (size_t i = 0; i < n; ++i)
+            data.push_back(rng() % 5 == 0 ? uint8_t('a' + rng() % 3) : uint8_t(pattern[i % pattern.size()]));
+        for (int64_t from = -2; from <= int64_t(n) + 2; ++from)
+            for (const bool back : {false, true})
+                for (const bool f : {false, true}) {
+                    const auto expected = naive(pattern, data, from, back, f);
+                    ASSERT_EQ(ByteSearch::detail::twoWayIndex(pattern, data, from, back, f), expected)
+                        << p << " " << from << back << f;
+                    ASSERT_EQ(ByteSearch::linearIndex(pattern, data, from, back, f), expected);
                 }
     }
 }
@@ -132,6 +197,7 @@ TEST(ByteSearch, AgreesWithNaiveSearchOnRandomBytes)
                     const auto expected = naive(pattern, data, from, back, f);
                     ASSERT_EQ(ByteSearch::index(pattern, data, from, back, f), expected) << data.size() << " " << from << back << f;
                     ASSERT_EQ(ByteSearch::linearIndex(pattern, data, from, back, f), expected);
+                    ASSERT_EQ(ByteSearch::detail::indexWithBudget(pattern, data, from, back, f, 0), expected);
                 }
     }
 }
