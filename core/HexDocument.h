@@ -116,11 +116,12 @@ public:
 
     static RecordedFileStatus recordedStatus(const SecureFileAccess::StableFileStatus& status);
 
-protected:
     // Main thread: stores an immutable view of the live bytes for the write that
     // follows (replacing any earlier one) and answers true.
     bool canAsynchronouslyWrite(const std::filesystem::path& destination, const QString& fileType,
                                 SaveOperation operation) override;
+
+protected:
     // The safe save: write() into a temporary file beside the destination, then
     // rename it over the destination.
     RecordedFileStatus saveToDestination(const std::filesystem::path& destination,

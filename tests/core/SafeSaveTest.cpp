@@ -1,0 +1,351 @@
+#include "core/SafeSave.h"
+#include "core/SecureFileAccess.h"
+#include "support/SyscallInjector.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kOpenFailed = QStringLiteral("Could not open the document output file.");
+
+std::vector<uint8_t> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+struct stat lstatOf(const fs::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+bool isTemporaryName(const std::string& name)
+{
+    return name.find(".quorvane.") != std::string::npos;
+}
+
+std::vector<std::string> temporaryFilesIn(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (isTemporaryName(entry.path().filename().native()))
+            found.push_back(entry.path().filename().native());
+    return found;
+}
+
+// The document write of fixed bytes, as the document hands it to the save.
+std::function<void(const fs::path&)> writing(const std::vector<uint8_t>& bytes)
+{
+    return [&bytes](const fs::path& path) { SecureFileAccess::writeDocumentBytes(bytes, path); };
+}
+
+void expectError(const std::function<void()>& call, const QString& domain, int64_t code, const QString& description)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no error";
+    } catch (const QuorvaneError& error) {
+        EXPECT_EQ(error.domain(), domain);
+        EXPECT_EQ(error.code(), code);
+        EXPECT_EQ(error.description(), description);
+    }
+}
+
+class SafeSaveTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(SafeSaveTest, ReplacesTheFileWholeAndKeepsItsPermissionBits)
+{
+    const fs::path file = dir.write("data.bin", randomBytes(5000, 1));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const struct stat before = lstatOf(file);
+    const std::vector<uint8_t> bytes = randomBytes(3000, 2);
+
+    const SecureFileAccess::StableFileStatus status = SafeSave::saveDocument(file, writing(bytes));
+
+    EXPECT_EQ(TempDir::read(file), bytes) << "a longer old file ends exactly as long as the document";
+    const struct stat after = lstatOf(file);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino) << "saved by rename, not in place";
+    EXPECT_EQ(status.device, uint64_t(after.st_dev));
+    EXPECT_EQ(status.inode, uint64_t(after.st_ino));
+    EXPECT_EQ(status.size, 3000);
+    EXPECT_EQ(status.modificationSeconds, int64_t(after.st_mtim.tv_sec));
+    EXPECT_EQ(status.modificationNanoseconds, int64_t(after.st_mtim.tv_nsec));
+    EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+}
+
+TEST_F(SafeSaveTest, CreatesAMissingFileWithTheUmaskApplied)
+{
+    const mode_t oldMask = ::umask(022);
+    const fs::path file = dir.file("new.bin");
+    const std::vector<uint8_t> empty;
+    SafeSave::saveDocument(file, writing(empty));
+    ::umask(oldMask);
+    EXPECT_TRUE(TempDir::read(file).empty());
+    EXPECT_EQ(lstatOf(file).st_mode & 0777, 0644u);
+    EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+}
+
+TEST_F(SafeSaveTest, RefusesDestinationsThatAreNotRegularFilesBeforeCreatingAnything)
+{
+    const fs::path target = dir.write("target.bin", std::string("target"));
+    fs::create_symlink(target, dir.file("link.bin"));
+    fs::create_directory(dir.file("folder"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const std::vector<uint8_t> bytes = bytesOf("new");
+
+    expectError([&] { SafeSave::saveDocument(dir.file("link.bin"), writing(bytes)); }, QuorvaneError::posixDomain,
+                ELOOP, kOpenFailed);
+    for (const char* name : {"folder", "fifo"})
+        expectError([&] { SafeSave::saveDocument(dir.file(name), writing(bytes)); }, QuorvaneError::appDomain, 1210,
+                    "The document output destination must be a regular file.");
+    expectError([&] { SafeSave::saveDocument(dir.file("missing/x.bin"), writing(bytes)); },
+                QuorvaneError::posixDomain, ENOENT, "Could not create the temporary output file securely.");
+
+    EXPECT_EQ(TempDir::read(target), bytesOf("target"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.bin")));
+    EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+}
+
+TEST_F(SafeSaveTest, RefusesAFileTheUserMayNotWrite)
+{
+    const fs::path file = dir.write("locked.bin", std::string("locked"));
+    SyscallInjector inject;
+    inject.faccessat = [&](int d, const char* p, int mode, int flags) {
+        return mode == W_OK && file == p ? failWith(EACCES) : SyscallInjector::real().faccessat(d, p, mode, flags);
+    };
+    const std::vector<uint8_t> bytes = bytesOf("new");
+    expectError([&] { SafeSave::saveDocument(file, writing(bytes)); }, QuorvaneError::posixDomain, EACCES,
+                kOpenFailed);
+    EXPECT_EQ(TempDir::read(file), bytesOf("locked"));
+}
+
+// A failure at any step before the install leaves the original byte for byte and
+// removes the temporary file.
+TEST_F(SafeSaveTest, FailureMidwayLeavesTheOriginalAndNoTemporaryFile)
+{
+    // Three write chunks, so a failure can hit the middle of the data.
+    const std::vector<uint8_t> bytes = randomBytes(20'000'000, 3);
+    const std::vector<uint8_t> original = randomBytes(70'000, 4);
+
+    struct Case {
+        const char* name;
+        std::function<void(SyscallInjector&, int& calls)> inject;
+        int64_t code;
+        QString description;
+    };
+    const auto isTemporary = [](const char* path) { return isTemporaryName(fs::path(path).filename().native()); };
+    const std::vector<Case> cases = {
+        {"second write chunk",
+         [](SyscallInjector& s, int& calls) {
+             s.write = [&calls](int fd, const void* b, size_t n) {
+                 return ++calls == 2 ? ssize_t(failWith(ENOSPC)) : SyscallInjector::real().write(fd, b, n);
+             };
+         },
+         ENOSPC, "Could not write the document data."},
+        {"a write that makes no progress",
+         [](SyscallInjector& s, int& calls) {
+             s.write = [&calls](int fd, const void* b, size_t n) {
+                 return ++calls == 3 ? ssize_t(0) : SyscallInjector::real().write(fd, b, n);
+             };
+         },
+         EIO, "The document write stopped before all data was saved."},
+        {"fsync of the written data",
+         [](SyscallInjector& s, int&) { s.fsync = [](int) { return failWith(EIO); }; }, EIO,
+         "Could not write the document data."},
+        {"fsync after the permission bits",
+         [](SyscallInjector& s, int& calls) {
+             s.fsync = [&calls](int fd) { return ++calls == 2 ? failWith(EDQUOT) : SyscallInjector::real().fsync(fd); };
+         },
+         EDQUOT, "Could not write the document data."},
+        {"permission bits",
+         [](SyscallInjector& s, int&) { s.fchmod = [](int, mode_t) { return failWith(EPERM); }; }, EPERM,
+         "Could not preserve the existing output file permissions."},
+        {"truncation", [](SyscallInjector& s, int&) { s.ftruncate = [](int, off_t) { return failWith(EIO); }; }, EIO,
+         "Could not prepare the document output file."},
+        {"rename over the file",
+         [](SyscallInjector& s, int&) { s.rename = [](const char*, const char*) { return failWith(EXDEV); }; }, EXDEV,
+         "Could not install the completed output file atomically without overwriting an unexpected file."},
+        {"creating the temporary file",
+         [isTemporary](SyscallInjector& s, int&) {
+             s.open = [isTemporary](const char* p, int f, mode_t m) {
+                 return isTemporary(p) && (f & O_EXCL) ? failWith(ENOSPC) : SyscallInjector::real().open(p, f, m);
+             };
+         },
+         ENOSPC, "Could not create the temporary output file securely."},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.write("doc.bin", original);
+        const struct stat before = lstatOf(file);
+        int calls = 0;
+        {
+            SyscallInjector inject;
+            c.inject(inject, calls);
+            expectError([&] { SafeSave::saveDocument(file, writing(bytes)); },
+                        QuorvaneError::posixDomain, c.code, c.description);
+        }
+        EXPECT_EQ(TempDir::read(file), original);
+        const struct stat after = lstatOf(file);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+    }
+}
+
+TEST_F(SafeSaveTest, FailureMidwayWithoutAnOriginalLeavesNothing)
+{
+    const std::vector<uint8_t> bytes = randomBytes(100'000, 5);
+    SyscallInjector inject;
+    inject.fsync = [](int) { return failWith(EIO); };
+    expectError([&] { SafeSave::saveDocument(dir.file("never.bin"), writing(bytes)); }, QuorvaneError::posixDomain,
+                EIO, "Could not write the document data.");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+// A tmpfs of 64 KiB mounted for the test: the disk really fills up.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const fs::path& mountPoint) : mountPoint_(mountPoint)
+    {
+        fs::create_directory(mountPoint_);
+        mounted_ = ::mount("tmpfs", mountPoint_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                           "size=64k,mode=0700")
+            == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(mountPoint_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path mountPoint_;
+    bool mounted_ = false;
+};
+
+TEST_F(SafeSaveTest, FullFileSystemLeavesTheOriginalAndNoTemporaryFile)
+{
+    SmallFileSystem small(dir.file("small"));
+    if (!small.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    const std::vector<uint8_t> original = randomBytes(24 * 1024, 6);
+    const fs::path file = dir.write("small/doc.bin", original);
+    ASSERT_EQ(TempDir::read(file), original);
+
+    const std::vector<uint8_t> bytes = randomBytes(200 * 1024, 7);
+    try {
+        SafeSave::saveDocument(file, writing(bytes));
+        ADD_FAILURE() << "the save fitted";
+    } catch (const QuorvaneError& error) {
+        EXPECT_TRUE(error.isPosix());
+        EXPECT_EQ(error.code(), ENOSPC);
+    }
+    EXPECT_EQ(TempDir::read(file), original);
+    EXPECT_TRUE(temporaryFilesIn(dir.file("small")).empty());
+
+    // With room again the same save goes through.
+    const std::vector<uint8_t> fitting = randomBytes(30 * 1024, 8);
+    SafeSave::saveDocument(file, writing(fitting));
+    EXPECT_EQ(TempDir::read(file), fitting);
+}
+
+TEST_F(SafeSaveTest, RefusesToInstallOverAFileThatChangedOrAppeared)
+{
+    const std::vector<uint8_t> bytes = bytesOf("ours");
+    // Another program rewrites the file while ours is being written.
+    const fs::path file = dir.write("doc.bin", std::string("theirs"));
+    expectError(
+        [&] {
+            SafeSave::saveDocument(file, [&](const fs::path& p) {
+                SecureFileAccess::writeDocumentBytes(bytes, p);
+                std::ofstream(file, std::ios::app) << " and more";
+            });
+        },
+        QuorvaneError::appDomain, 1214,
+        "The output file changed or was replaced by another process while the export was running. Nothing was "
+        "overwritten; choose the destination again.");
+    EXPECT_EQ(TempDir::read(file), bytesOf("theirs and more"));
+
+    // A file appears where there was none.
+    const fs::path fresh = dir.file("fresh.bin");
+    expectError(
+        [&] {
+            SafeSave::saveDocument(fresh, [&](const fs::path& p) {
+                SecureFileAccess::writeDocumentBytes(bytes, p);
+                std::ofstream(fresh) << "appeared";
+            });
+        },
+        QuorvaneError::appDomain, 1213,
+        "Another file appeared at the output destination while the export was being prepared. Nothing was "
+        "overwritten; choose the destination again.");
+    EXPECT_EQ(TempDir::read(fresh), bytesOf("appeared"));
+
+    // The temporary file is replaced by another: nothing is installed and the
+    // stranger is not removed.
+    fs::path stranger;
+    expectError(
+        [&] {
+            SafeSave::saveDocument(file, [&](const fs::path& p) {
+                SecureFileAccess::writeDocumentBytes(bytes, p);
+                fs::remove(p);
+                std::ofstream(p) << "stranger";
+                stranger = p;
+            });
+        },
+        QuorvaneError::appDomain, 1215,
+        "The temporary output file was replaced or moved by another process before the export completed. Nothing "
+        "was installed.");
+    EXPECT_EQ(TempDir::read(file), bytesOf("theirs and more"));
+    EXPECT_EQ(TempDir::read(stranger), bytesOf("stranger"));
+    fs::remove(stranger);
+    EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+}
+
+TEST_F(SafeSaveTest, WritesInPlaceOnlyWhenTheFolderRefusesNewNames)
+{
+    const std::vector<uint8_t> bytes = bytesOf("replacement");
+    // A name so long that the temporary name does not fit (NAME_MAX 255).
+    const std::string longName(210, 'n');
+    const fs::path longFile = dir.write(longName, std::string("old"));
+    const ino_t longInode = lstatOf(longFile).st_ino;
+    SafeSave::saveDocument(longFile, writing(bytes));
+    EXPECT_EQ(TempDir::read(longFile), bytes);
+    EXPECT_EQ(lstatOf(longFile).st_ino, longInode) << "written in place";
+
+    // A folder that refuses the new name (permissions do not stop root, so inject it).
+    const fs::path file = dir.write("doc.bin", std::string("old"));
+    const ino_t inode = lstatOf(file).st_ino;
+    for (int refusal : {EACCES, EPERM}) {
+        SyscallInjector inject;
+        inject.open = [refusal](const char* p, int f, mode_t m) {
+            return isTemporaryName(fs::path(p).filename().native()) ? failWith(refusal)
+                                                                    : SyscallInjector::real().open(p, f, m);
+        };
+        const SecureFileAccess::StableFileStatus status = SafeSave::saveDocument(file, writing(bytes));
+        EXPECT_EQ(TempDir::read(file), bytes);
+        EXPECT_EQ(lstatOf(file).st_ino, inode);
+        EXPECT_EQ(status.inode, uint64_t(inode));
+        EXPECT_EQ(status.size, int64_t(bytes.size()));
+    }
+}
+
+} // namespace
