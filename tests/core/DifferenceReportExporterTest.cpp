@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,10 +191,14 @@ TEST(DifferenceReportExporter, FailuresLeaveNoReport)
 }
 
 namespace {
+// Appends a byte to gGrowPath at the first read of that file (other reads,
+// such as the process's one-time limit lookup, pass untouched).
 std::filesystem::path gGrowPath;
 ssize_t readThatGrowsTheFile(int fd, void* buffer, size_t count)
 {
-    if (!gGrowPath.empty()) {
+    struct stat opened {}, grown {};
+    if (!gGrowPath.empty() && ::fstat(fd, &opened) == 0 && ::stat(gGrowPath.c_str(), &grown) == 0
+        && opened.st_ino == grown.st_ino && opened.st_dev == grown.st_dev) {
         const int grow = ::open(gGrowPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         const char extra = 'Z';
         EXPECT_EQ(::write(grow, &extra, 1), 1);
