@@ -1,0 +1,101 @@
+// Saving a large document safely (temporary file, permission bits, checks,
+// rename, folder flush) against a plain write + fsync + rename of the same
+// bytes into the same folder, measured in the same run with alternating order.
+//
+// QUORVANE_BENCH_BYTES overrides the document size (default 1 GiB).
+
+#include "BenchSupport.h"
+#include "core/HugePageAllocator.h"
+#include "core/SafeSave.h"
+#include "core/SecureFileAccess.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int64_t benchByteCount()
+{
+    if (const char* text = std::getenv("QUORVANE_BENCH_BYTES"))
+        return std::strtoll(text, nullptr, 10);
+    return int64_t(1) << 30;
+}
+
+const fs::path& benchFolder()
+{
+    static const fs::path path = [] {
+        const fs::path dir = fs::temp_directory_path() / ("quorvane-bench-save-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::atexit([] { fs::remove_all(benchFolder()); });
+        return dir;
+    }();
+    return path;
+}
+
+const ByteBuffer& document()
+{
+    static const ByteBuffer bytes = [] {
+        ByteBuffer b(static_cast<size_t>(benchByteCount()));
+        std::mt19937_64 rng(42);
+        size_t i = 0;
+        for (; i + 8 <= b.size(); i += 8) {
+            const uint64_t v = rng();
+            std::memcpy(b.data() + i, &v, 8);
+        }
+        for (; i < b.size(); ++i)
+            b[i] = uint8_t(rng());
+        return b;
+    }();
+    return bytes;
+}
+
+// The baseline: what a careless save that still survives a crash would do.
+void plainWriteFsyncRename(const ByteBuffer& bytes, const fs::path& destination)
+{
+    const fs::path temporary = destination.parent_path() / ".plain.tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        std::abort();
+    const uint8_t* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, std::min(left, size_t(8) << 20));
+        if (n <= 0)
+            std::abort();
+        p += n;
+        left -= size_t(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0)
+        std::abort();
+}
+
+void BM_SafeSave_vs_PlainWriteFsyncRename(benchmark::State& state)
+{
+    const ByteBuffer& bytes = document();
+    const fs::path ours = benchFolder() / "document.bin";
+    const fs::path theirs = benchFolder() / "plain.bin";
+    // Both replace an existing file of the same size.
+    plainWriteFsyncRename(bytes, ours);
+    plainWriteFsyncRename(bytes, theirs);
+    bench::compare(
+        state, bytes.size(), "plain write + fsync + rename",
+        [&] {
+            SafeSave::saveDocument(ours, [&](const fs::path& path) {
+                SecureFileAccess::writeDocumentBytes({bytes.data(), bytes.size()}, path);
+            });
+        },
+        [&] { plainWriteFsyncRename(bytes, theirs); });
+}
+
+BENCHMARK(BM_SafeSave_vs_PlainWriteFsyncRename)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
