@@ -1,0 +1,375 @@
+#include "app/AppDelegate.h"
+
+#include "app/AboutWindow.h"
+#include "app/ControllerLookup.h"
+#include "app/DarkAppearance.h"
+#include "app/MainMenu.h"
+#include "app/MainMenuModel.h"
+#include "app/MenuStateSnapshot.h"
+#include "app/TextWidgetActions.h"
+#include "app/WindowOrder.h"
+#include "app/WindowRelays.h"
+#include "core/HexDocument.h"
+#include "platform/DocumentController.h"
+#include "platform/MainThread.h"
+#include "platform/gui/Interaction.h"
+#include "platform/gui/MenuBarFactory.h"
+
+#include <QAction>
+#include <QScopeGuard>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QWidget>
+
+namespace {
+AppDelegate* gInstance = nullptr;
+} // namespace
+
+AppDelegate::AppDelegate()
+{
+    assertMainThread();
+    Q_ASSERT(!gInstance);
+    gInstance = this;
+    terminate_ = [] { QCoreApplication::quit(); };
+}
+
+AppDelegate::~AppDelegate()
+{
+    MenuBarFactory::setBuilder({});
+    // Releases the About window and the pending loads; nothing else runs here.
+    delete aboutWindowController_.data();
+    pendingNewWindowDocumentLoads_.clear();
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+AppDelegate* AppDelegate::instance()
+{
+    return gInstance;
+}
+
+// ---- Lifecycle ----------------------------------------------------------------
+
+void AppDelegate::willFinishLaunching()
+{
+    assertMainThread();
+    DarkAppearance::apply();
+}
+
+void AppDelegate::openFiles(const QStringList& paths)
+{
+    assertMainThread();
+    if (!didFinishLaunching_)
+        receivedExternalOpenRequestBeforeLaunchFinished_ = true;
+    // Opening files from outside is not wired yet: the request ends without
+    // success, so a launch that named files still gets its untitled window.
+    Q_UNUSED(paths);
+    if (DocumentController::shared().documents().empty())
+        needsUntitledFallbackAfterExternalOpen_ = true;
+    if (didFinishLaunching_ && needsUntitledFallbackAfterExternalOpen_)
+        openUntitledDocumentIfNeeded();
+}
+
+void AppDelegate::didFinishLaunching(bool isDefaultLaunch)
+{
+    assertMainThread();
+    HexDocument::registerDocumentType();
+    buildMenus();
+    didFinishLaunching_ = true;
+    if (isDefaultLaunch || needsUntitledFallbackAfterExternalOpen_)
+        openUntitledDocumentIfNeeded();
+}
+
+void AppDelegate::openUntitledDocumentIfNeeded()
+{
+    assertMainThread();
+    if (!didFinishLaunching_ || pendingExternalOpenRequests_ != 0 || !pendingNewWindowDocumentLoads_.empty()
+        || !DocumentController::shared().documents().empty())
+        return;
+    needsUntitledFallbackAfterExternalOpen_ = false;
+    newDocument();
+}
+
+bool AppDelegate::hasVisibleWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        if (window->isVisible() && !window->isMinimized())
+            return true;
+    }
+    return false;
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    assertMainThread();
+    if (hasVisibleWindows) {
+        // What the desktop does itself elsewhere: bring the front window forward.
+        for (QWidget* window : windowOrder_ ? windowOrder_->windows() : QList<QWidget*>{}) {
+            if (window->isVisible() && !window->isMinimized()) {
+                window->raise();
+                window->activateWindow();
+                break;
+            }
+        }
+        return true;
+    }
+    // A copy: activation can run events that change the list.
+    const std::vector<std::shared_ptr<Document>> documents = DocumentController::shared().documents();
+    for (const std::shared_ptr<Document>& document : documents) {
+        auto hex = std::dynamic_pointer_cast<HexDocument>(document);
+        if (hex && !hex->isPendingInitialLoad()) {
+            hex->activateOpenWindows();
+            return true;
+        }
+    }
+    openUntitledDocumentIfNeeded();
+    return true;
+}
+
+// ---- Menu actions of the shell ------------------------------------------------
+
+void AppDelegate::showPreferences()
+{
+    assertMainThread();
+    AlertSpec note;
+    note.messageText = QStringLiteral("Quorvane Pro Preferences");
+    note.informativeText = QStringLiteral(
+        "Dark metallic UI. Bytes per row and Insert/Overwrite mode are now saved per user and restored for new "
+        "windows.");
+    note.style = AlertSpec::Style::Informational;
+    interaction().runAlert(QApplication::activeWindow(), note);
+}
+
+void AppDelegate::showAbout()
+{
+    assertMainThread();
+    if (!aboutWindowController_) {
+        auto* about = new AboutWindow(AboutWindow::configuredDonationPageURL());
+        if (aboutWindowFrame_)
+            about->setGeometry(*aboutWindowFrame_);
+        connect(about, &AboutWindow::aboutToClose, this, &AppDelegate::aboutWindowWillClose);
+        aboutWindowController_ = about;
+    }
+    aboutWindowController_->show();
+    aboutWindowController_->raise();
+    aboutWindowController_->activateWindow();
+}
+
+void AppDelegate::aboutWindowWillClose(const QRect& frame)
+{
+    assertMainThread();
+    if (sender() != aboutWindowController_.data())
+        return;
+    aboutWindowFrame_ = frame;
+    aboutWindowController_->disconnect(this);
+    aboutWindowController_ = nullptr;
+}
+
+void AppDelegate::requestQuit()
+{
+    assertMainThread();
+    if (quitting_)
+        return;
+    quitting_ = true;
+    const auto done = qScopeGuard([this] { quitting_ = false; });
+    // Every window closes through its own close handling (which asks about
+    // unsaved changes); one that refuses keeps the application running.
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        QPointer<QWidget> guard(window);
+        if (guard && guard->isVisible() && !guard->close())
+            return;
+    }
+    if (!DocumentController::shared().documents().empty())
+        return;
+    if (terminate_)
+        terminate_();
+}
+
+void AppDelegate::lastWindowClosed()
+{
+    assertMainThread();
+    // The application stays only while a file is still being read for a window.
+    if (pendingExternalOpenRequests_ != 0 || !pendingNewWindowDocumentLoads_.empty())
+        return;
+    requestQuit();
+}
+
+void AppDelegate::newDocument()
+{
+    assertMainThread();
+    try {
+        DocumentController::shared().openUntitledDocumentAndDisplay(true);
+    } catch (const QuorvaneError& error) {
+        interaction().showMessage(nullptr, QStringLiteral("New"), error.description());
+    } catch (const std::bad_alloc&) {
+        interaction().showMessage(nullptr, QStringLiteral("New"), QuorvaneError::outOfMemory().description());
+    }
+    refreshMenus();
+}
+
+void AppDelegate::performClose()
+{
+    assertMainThread();
+    if (QWidget* window = QApplication::activeWindow())
+        window->close();
+}
+
+// ---- Relays -------------------------------------------------------------------
+
+HexWindowController* AppDelegate::currentHexWindowController() const
+{
+    return ControllerLookup::current(windowOrder_ ? windowOrder_->windows() : QList<QWidget*>{});
+}
+
+HexWindowController* AppDelegate::hexWindowController(const QWidget* window)
+{
+    return ControllerLookup::controllerForWindow(window);
+}
+
+QWidget* AppDelegate::focusedTextWidget()
+{
+    return TextWidgetActions::focusedTextWidget();
+}
+
+bool AppDelegate::sendTextAction(std::string_view action)
+{
+    assertMainThread();
+    QWidget* widget = focusedTextWidget();
+    if (!widget)
+        return false;
+    TextWidgetActions::perform(widget, action);
+    return true;
+}
+
+void AppDelegate::dispatch(std::string_view action)
+{
+    assertMainThread();
+    // A command must never act behind a modal dialog, also not through another
+    // window's menu bar.
+    if (QApplication::activeModalWidget())
+        return;
+    // The enabled state may be stale: ask the rules again on the state of now.
+    if (!isActionAvailable(action))
+        return;
+    relays_.run(action);
+    refreshMenus();
+}
+
+// ---- Menus --------------------------------------------------------------------
+
+void AppDelegate::buildMenus()
+{
+    if (mainMenu_)
+        return;
+    mainMenu_ = new MainMenu(this);
+    windowOrder_ = new WindowOrder(this);
+    attachForwardTargets();
+    registerRelays();
+    connect(mainMenu_, &MainMenu::menuAboutToShow, this, &AppDelegate::refreshMenus);
+    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::refreshMenus);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &AppDelegate::lastWindowClosed);
+    qApp->installEventFilter(this);
+    MenuBarFactory::setBuilder([this](QMainWindow* window) { return mainMenu_->buildMenuBar(window); });
+    refreshMenus();
+}
+
+void AppDelegate::attachForwardTargets()
+{
+    for (QAction* action : mainMenu_->actions()) {
+        const QString name = action->objectName();
+        if (name.startsWith(QLatin1String("forward"))) {
+            const std::string key = name.toStdString();
+            connect(action, &QAction::triggered, this, [this, key] { dispatch(key); });
+        }
+    }
+    connect(menuAction("showAbout"), &QAction::triggered, this, &AppDelegate::showAbout);
+    connect(menuAction("showPreferences"), &QAction::triggered, this, &AppDelegate::showPreferences);
+    connect(menuAction("requestQuit"), &QAction::triggered, this, &AppDelegate::requestQuit);
+    connect(menuAction("newDocument"), &QAction::triggered, this, &AppDelegate::newDocument);
+    connect(menuAction("performClose"), &QAction::triggered, this, &AppDelegate::performClose);
+}
+
+void AppDelegate::registerRelays()
+{
+    registerWindowRelays(relays_, *this);
+}
+
+QAction* AppDelegate::menuAction(std::string_view name) const
+{
+    return mainMenu_ ? mainMenu_->action(name) : nullptr;
+}
+
+QMenuBar* AppDelegate::installMenuBar(QMainWindow* window)
+{
+    assertMainThread();
+    return MenuBarFactory::installMenuBar(window);
+}
+
+MenuState AppDelegate::menuState() const
+{
+    return MenuStateSnapshot::take(currentHexWindowController(), focusedTextWidget());
+}
+
+bool AppDelegate::isActionAvailable(std::string_view action) const
+{
+    if (action == "newDocument")
+        return true;
+    if (action == "performClose")
+        return QApplication::activeWindow() != nullptr;
+    if (MainMenuModel::isForwardAction(action) && !relays_.has(action))
+        return false;
+    return menuItemEnabled(action, menuState());
+}
+
+void AppDelegate::refreshMenus()
+{
+    assertMainThread();
+    if (!mainMenu_ || refreshing_)
+        return;
+    refreshing_ = true;
+    const MenuState state = menuState();
+    const bool hasActiveWindow = QApplication::activeWindow() != nullptr;
+    for (QAction* action : mainMenu_->actions()) {
+        const std::string name = action->objectName().toStdString();
+        bool enabled = true;
+        if (name == "performClose")
+            enabled = hasActiveWindow;
+        else if (name != "newDocument")
+            enabled = (!MainMenuModel::isForwardAction(name) || relays_.has(name)) && menuItemEnabled(name, state);
+        if (action->isEnabled() != enabled)
+            action->setEnabled(enabled);
+    }
+    refreshing_ = false;
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Qt matches shortcuts after this event: refreshing here decides the
+        // very key press, as validation before a key equivalent would.
+        if (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier)
+            refreshMenus();
+        break;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            // The window order's own filter may run after this one.
+            if (event->type() == QEvent::WindowActivate)
+                windowOrder_->noteActivated(static_cast<QWidget*>(watched));
+            refreshMenus();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

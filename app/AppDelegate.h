@@ -1,0 +1,137 @@
+#pragma once
+
+#include "app/AboutWindow.h"
+#include "app/ActionRelay.h"
+#include "app/MenuValidation.h"
+#include "core/QuorvaneError.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class HexDocument;
+class HexWindowController;
+class MainMenu;
+class QAction;
+class QMainWindow;
+class QMenuBar;
+class QWidget;
+class WindowOrder;
+
+// The application shell: start-up, the shared menu actions and their relays to
+// the current window, menu validation, Preferences and About. Exactly one
+// exists, a local of main() that outlives every window. Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // A new-window open whose file is still being read; owns its hidden document.
+    struct PendingNewWindowDocumentLoad {
+        std::shared_ptr<HexDocument> document;
+        std::filesystem::path url;
+        std::vector<std::function<void(std::optional<QuorvaneError>)>> completions;
+    };
+
+    AppDelegate();
+    ~AppDelegate() override;
+
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The one shell, or nullptr outside its lifetime.
+    static AppDelegate* instance();
+
+    // ---- Lifecycle ------------------------------------------------------------
+
+    // The dark look; before the first widget exists.
+    void willFinishLaunching();
+    // The files named on the command line, handed over before launching finishes.
+    void openFiles(const QStringList& paths);
+    // Builds the menu actions, then opens the untitled document a plain launch gets.
+    void didFinishLaunching(bool isDefaultLaunch);
+    bool hasFinishedLaunching() const { return didFinishLaunching_; }
+    // A second launch without files: answers true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // Whether one of our top-level windows is shown and not minimised.
+    static bool hasVisibleWindows();
+
+    // ---- Menu actions of the shell ---------------------------------------------
+
+    void showPreferences();
+    void showAbout();
+    void requestQuit();
+    void newDocument();
+    void performClose();
+
+    // ---- Relays ---------------------------------------------------------------
+
+    // The slot of every forward action: ignored while a modal dialog is open or
+    // when the rules say disabled at this moment; else the relay runs.
+    void dispatch(std::string_view action);
+    ActionRelay& relays() { return relays_; }
+
+    // The controller the menu acts on: active window, our window order, then the
+    // first visible window of the open documents.
+    HexWindowController* currentHexWindowController() const;
+    // The controller a window belongs to (panels, report windows and dialogs
+    // map to the controller of their document window).
+    static HexWindowController* hexWindowController(const QWidget* window);
+    // The focused text widget when the seven editing commands belong to it.
+    static QWidget* focusedTextWidget();
+    // Runs an editing command on the focused text widget; false when none has focus.
+    bool sendTextAction(std::string_view action);
+
+    // ---- Menus ----------------------------------------------------------------
+
+    MainMenu* mainMenu() const { return mainMenu_; }
+    QAction* menuAction(std::string_view name) const;
+    // Gives a document window its own menu bar of the shared actions.
+    QMenuBar* installMenuBar(QMainWindow* window);
+    // The snapshot the menu rules read, taken now.
+    MenuState menuState() const;
+    // Whether the item is enabled right now: its relay exists and the rules agree.
+    bool isActionAvailable(std::string_view action) const;
+    // Sets every action's enabled state from a fresh snapshot.
+    void refreshMenus();
+
+    WindowOrder* windowOrder() const { return windowOrder_; }
+    AboutWindow* aboutWindow() const { return aboutWindowController_.data(); }
+    const std::optional<QRect>& aboutWindowFrame() const { return aboutWindowFrame_; }
+
+    // What ends the process once the quit path agrees (tests replace it).
+    void setTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void openUntitledDocumentIfNeeded();
+    void buildMenus();
+    void attachForwardTargets();
+    void registerRelays();
+    void aboutWindowWillClose(const QRect& frame);
+    void lastWindowClosed();
+
+    // Fields in the designed order.
+    QPointer<AboutWindow> aboutWindowController_;
+    std::optional<QRect> aboutWindowFrame_;
+    int pendingExternalOpenRequests_ = 0;
+    bool didFinishLaunching_ = false;
+    bool receivedExternalOpenRequestBeforeLaunchFinished_ = false;
+    bool needsUntitledFallbackAfterExternalOpen_ = false;
+    std::vector<PendingNewWindowDocumentLoad> pendingNewWindowDocumentLoads_;
+
+    MainMenu* mainMenu_ = nullptr;
+    WindowOrder* windowOrder_ = nullptr;
+    ActionRelay relays_;
+    std::function<void()> terminate_;
+    bool refreshing_ = false;
+    bool quitting_ = false;
+};
