@@ -25,6 +25,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -107,6 +109,16 @@ int hexDigitValue(char32_t u)
     if (u >= 'A' && u <= 'F')
         return int(u - 'A' + 10);
     return -1;
+}
+
+// Whether bytes point into the document's own buffer, which the edit may move.
+bool overlapsStorage(std::span<const uint8_t> bytes, const HexStorage& storage)
+{
+    const std::span<const uint8_t> own = storage.bytes();
+    if (bytes.empty() || own.empty())
+        return false;
+    const std::less<const uint8_t*> before;
+    return before(bytes.data(), own.data() + own.size()) && before(own.data(), bytes.data() + bytes.size());
 }
 
 } // namespace
@@ -671,13 +683,6 @@ bool HexEditorView::prepareCapacity(int64_t newCount)
 void HexEditorView::replaceBytes(int64_t start, int64_t removedCount, std::span<const uint8_t> inserted)
 {
     ByteBuffer& bytes = storage_->mutableBytes();
-    // Bytes that alias the buffer are copied first: insertion moves them.
-    std::vector<uint8_t> aliasCopy;
-    if (!inserted.empty() && inserted.data() < bytes.data() + bytes.size()
-        && inserted.data() + inserted.size() > bytes.data()) {
-        aliasCopy.assign(inserted.begin(), inserted.end());
-        inserted = aliasCopy;
-    }
     const auto s = static_cast<size_t>(start);
     const auto removed = static_cast<size_t>(std::clamp<int64_t>(removedCount, 0, int64_t(bytes.size()) - start));
     const size_t common = std::min(removed, inserted.size());
@@ -832,6 +837,12 @@ void HexEditorView::editByte(uint8_t v)
 void HexEditorView::replaceSelection(std::span<const uint8_t> bytes)
 {
     assertMainThread();
+    // Bytes taken from the document itself are copied first: making room moves them.
+    std::vector<uint8_t> ownCopy;
+    if (overlapsStorage(bytes, *storage_)) {
+        ownCopy.assign(bytes.begin(), bytes.end());
+        bytes = ownCopy;
+    }
     if (!editingEnabled_) {
         interaction().beep();
         return;
@@ -864,6 +875,12 @@ void HexEditorView::replaceSelection(std::span<const uint8_t> bytes)
 void HexEditorView::paste(std::span<const uint8_t> bytes)
 {
     assertMainThread();
+    // Bytes taken from the document itself are copied first: making room moves them.
+    std::vector<uint8_t> ownCopy;
+    if (overlapsStorage(bytes, *storage_)) {
+        ownCopy.assign(bytes.begin(), bytes.end());
+        bytes = ownCopy;
+    }
     if (!editingEnabled_) {
         interaction().beep();
         return;
