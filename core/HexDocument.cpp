@@ -65,15 +65,27 @@ RecordedFileStatus HexDocument::recordedStatus(const StableFileStatus& status)
 bool HexDocument::installBytesAfterRead(ByteBuffer&& bytes, std::optional<double> modificationDate,
                                         std::optional<RecordedFileStatus> status)
 {
+    replaceStorageAfterRead(std::move(bytes), modificationDate, status);
+    return !windowControllers().empty();
+}
+
+void HexDocument::replaceStorageAfterRead(ByteBuffer&& bytes, std::optional<double> modificationDate,
+                                          std::optional<RecordedFileStatus> status)
+{
     assertMainThread();
+    // A new object, never the old one edited: views keep the old one until they re-attach.
     storage_ = std::make_shared<HexStorage>(std::move(bytes));
     if (modificationDate)
         setFileModificationDate(modificationDate);
     if (status)
         setRecordedFileStatus(status);
+    notifyWindowControllersOfStorageReplacement();
+}
+
+void HexDocument::notifyWindowControllersOfStorageReplacement()
+{
     for (const auto& controller : windowControllers())
         controller->documentStorageDidReload();
-    return !windowControllers().empty();
 }
 
 bool HexDocument::installOnMainThread(ByteBuffer&& bytes, std::optional<double> modificationDate,

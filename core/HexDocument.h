@@ -135,6 +135,9 @@ private:
     // are window controllers.
     bool installBytesAfterRead(ByteBuffer&& bytes, std::optional<double> modificationDate,
                                std::optional<RecordedFileStatus> status);
+    void replaceStorageAfterRead(ByteBuffer&& bytes, std::optional<double> modificationDate,
+                                 std::optional<RecordedFileStatus> status);
+    void notifyWindowControllersOfStorageReplacement();
     bool installOnMainThread(ByteBuffer&& bytes, std::optional<double> modificationDate,
                              std::optional<RecordedFileStatus> status);
 

@@ -239,7 +239,7 @@ void Document::finishSave(const fs::path& destination, const QString& fileType, 
         setFileModificationDate(status->modificationDate());
         markSaved(token);
         synchronizeWindowTitles();
-        DocumentController::shared().noteNewRecentDocumentPath(destination);
+        DocumentController::shared().noteNewRecentDocumentURL(destination);
     }
     if (completion)
         completion(error);

@@ -106,7 +106,7 @@ int DocumentController::nextUntitledNumber() const
     return number;
 }
 
-void DocumentController::noteNewRecentDocumentPath(const fs::path& path)
+void DocumentController::noteNewRecentDocumentURL(const fs::path& path)
 {
     if (path.empty())
         return;

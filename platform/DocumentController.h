@@ -50,8 +50,8 @@ public:
     // Recently opened or saved files, most recent first, without repeats, at most
     // maximumRecentDocumentCount. Kept in memory only.
     static constexpr int maximumRecentDocumentCount = 10;
-    void noteNewRecentDocumentPath(const std::filesystem::path& path);
-    const std::vector<std::filesystem::path>& recentDocumentPaths() const { return recentPaths_; }
+    void noteNewRecentDocumentURL(const std::filesystem::path& path);
+    const std::vector<std::filesystem::path>& recentDocumentURLs() const { return recentPaths_; }
     void clearRecentDocuments() { recentPaths_.clear(); }
 
 private:

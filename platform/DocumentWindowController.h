@@ -26,8 +26,10 @@ public:
     // controller right after this call.
     virtual void closeWindow() = 0;
     // Asked before a save replaces the document's own file when that file changed
-    // on disk since it was loaded or last saved. False cancels the save, which then
-    // ends with Document::SaveCancelled.
+    // on disk since it was loaded or last saved ("The file has been changed by
+    // another application." / "Saving will replace the version on disk." /
+    // "Save Anyway", "Cancel"). False cancels the save, which then ends with
+    // Document::SaveCancelled.
     virtual bool confirmSavingOverChangedFile() = 0;
     // The document installed a new storage object after a read: re-attach the
     // view to it and clamp caret, selection and bookmarks. Runs while the reading

@@ -137,10 +137,10 @@ TEST_F(DocumentControllerTest, FindsDocumentsByResolvedPathThenByIdentity)
 TEST_F(DocumentControllerTest, RecentDocumentsAreMostRecentFirstWithoutRepeats)
 {
     for (int i = 0; i < DocumentController::maximumRecentDocumentCount + 3; ++i)
-        controller.noteNewRecentDocumentPath("/f" + std::to_string(i));
-    controller.noteNewRecentDocumentPath("/f5");
-    controller.noteNewRecentDocumentPath({});
-    const auto& recent = controller.recentDocumentPaths();
+        controller.noteNewRecentDocumentURL("/f" + std::to_string(i));
+    controller.noteNewRecentDocumentURL("/f5");
+    controller.noteNewRecentDocumentURL({});
+    const auto& recent = controller.recentDocumentURLs();
     ASSERT_EQ(recent.size(), size_t(DocumentController::maximumRecentDocumentCount));
     EXPECT_EQ(recent[0], "/f5");
     EXPECT_EQ(recent[1], "/f12");

@@ -227,7 +227,7 @@ TEST_F(DocumentTest, AsynchronousSaveRecordsTheFileAndMarksSavedAsOfTheSnapshot)
     EXPECT_EQ(document->fileModificationDate(), document->recordedFileStatus()->modificationDate());
     EXPECT_EQ(log->title, "out.bin[*]");
     EXPECT_EQ(log->filePath, QString::fromStdString(destination.native()));
-    EXPECT_EQ(DocumentController::shared().recentDocumentPaths().front(), destination);
+    EXPECT_EQ(DocumentController::shared().recentDocumentURLs().front(), destination);
 
     EXPECT_TRUE(document->isEdited()) << "the edit made during the save is unsaved";
     undo.undo();
