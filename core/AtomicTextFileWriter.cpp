@@ -97,8 +97,8 @@ void AtomicTextFileWriter::closeIfNeeded()
 {
     if (closed_)
         return;
-    // The descriptor is gone after close whatever it answers; only success counts as closed.
-    if (descriptor_.close() != 0)
+    // The descriptor is gone after close whatever it answers; EINTR counts as closed.
+    if (descriptor_.close() != 0 && errno != EINTR)
         throw QuorvaneError::fromErrno(QStringLiteral("Could not write the output data."));
     closed_ = true;
 }

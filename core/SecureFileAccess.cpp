@@ -670,7 +670,8 @@ void writeDocumentBytes(std::span<const uint8_t> bytes, const fs::path& path)
     }
     if (PosixCalls::fsync(descriptor.get()) != 0)
         throw QuorvaneError::fromErrno(writeFailed);
-    if (descriptor.close() != 0)
+    // Called once; EINTR has released the descriptor too and counts as closed.
+    if (descriptor.close() != 0 && errno != EINTR)
         throw QuorvaneError::fromErrno(writeFailed);
 }
 

@@ -458,6 +458,24 @@ TEST(AtomicWriter, SystemCallFailuresKeepTheDestination)
     }
 }
 
+TEST(AtomicWriter, InterruptedCloseCountsAsClosed)
+{
+    TempDir dir;
+    SyscallInjector injector;
+    int closes = 0;
+    injector.close = [&](int fd) {
+        ++closes;
+        SyscallInjector::real().close(fd);
+        return failWith(EINTR);
+    };
+    AtomicTextFileWriter writer(dir.file("out.txt"), {});
+    writer.writeText("done");
+    const int before = closes;
+    writer.finish();
+    EXPECT_EQ(closes - before, 2); // the file once (never retried), the folder once
+    EXPECT_EQ(TempDir::read(dir.file("out.txt")), bytesOf("done"));
+}
+
 TEST(AtomicWriter, TemporaryFileThatCannotBeValidatedIsRemoved)
 {
     TempDir dir;

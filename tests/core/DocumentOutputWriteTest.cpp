@@ -186,3 +186,18 @@ TEST(DocumentWrite, EveryFailureIsReportedAndClosesTheFileOnce)
         }
     }
 }
+
+TEST(DocumentWrite, InterruptedCloseCountsAsClosed)
+{
+    TempDir dir;
+    SyscallInjector injector;
+    int closes = 0;
+    injector.close = [&](int fd) {
+        ++closes;
+        SyscallInjector::real().close(fd);
+        return failWith(EINTR);
+    };
+    writeDocumentBytes(asBytes("saved"), dir.file("doc.bin"));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(TempDir::read(dir.file("doc.bin")), (std::vector<uint8_t>{'s', 'a', 'v', 'e', 'd'}));
+}
