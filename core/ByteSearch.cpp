@@ -8,7 +8,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define QUORVANE_AVX2_SCAN 1
-#define QUORVANE_AVX2_TARGET __attribute__((target("avx2,bmi,lzcnt")))
+#define QUORVANE_AVX2_TARGET __attribute__((target("avx2")))
 #endif
 
 // Part 1.110. The designed algorithms are kept as written (index: first-byte
@@ -61,7 +61,7 @@ Matcher matcherFor(uint8_t foldedPatternByte) noexcept
 bool detectAvx2() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt");
+    return __builtin_cpu_supports("avx2");
 }
 const bool hasAvx2 = detectAvx2();
 

@@ -84,7 +84,8 @@ void HexStorage::replace(int64_t offset, int64_t removedCount, std::span<const u
         return;
     if (removed == inserted.size()) {
         detach();
-        std::memcpy(buffer_->data() + start, inserted.data(), inserted.size());
+        // memmove: the inserted bytes may come from this buffer.
+        std::memmove(buffer_->data() + start, inserted.data(), inserted.size());
         return;
     }
     // Build the result aside, then swap: a failed allocation leaves the bytes unchanged.
@@ -105,10 +106,13 @@ void HexStorage::replace(int64_t offset, int64_t removedCount, std::span<const u
 void HexStorage::overwrite(int64_t offset, std::span<const uint8_t> bytes)
 {
     assertMainThread();
-    if (bytes.empty())
+    // Only the part of [offset, offset + size) inside the buffer is written.
+    const HexSelection target = HexSelection{offset, int64_t(bytes.size())}.normalized(count());
+    if (target.length == 0)
         return;
+    const size_t skipped = size_t(target.start - offset); // > 0 only for a negative offset
     detach();
-    std::memcpy(buffer_->data() + offset, bytes.data(), bytes.size());
+    std::memmove(buffer_->data() + target.start, bytes.data() + skipped, size_t(target.length));
 }
 
 ByteView HexStorage::slice(HexSelection range) const

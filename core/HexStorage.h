@@ -19,6 +19,9 @@ class HexStorage {
 public:
     HexStorage();
     explicit HexStorage(ByteBuffer&& bytes);
+    // The Part's init(bytes:). The document's buffers come from the huge-page
+    // allocator, so a std::vector's bytes are copied once into one; a
+    // ByteBuffer is moved in.
     explicit HexStorage(std::vector<uint8_t>&& bytes);
     explicit HexStorage(std::span<const uint8_t> bytes);
     explicit HexStorage(const QByteArray& data);
@@ -41,6 +44,7 @@ public:
     // Edits with the strong guarantee: on allocation failure nothing changes.
     void replace(int64_t offset, int64_t removedCount, std::span<const uint8_t> inserted);
     void insert(int64_t offset, std::span<const uint8_t> inserted) { replace(offset, 0, inserted); }
+    // Writes bytes at offset; only the part inside the buffer is written.
     void overwrite(int64_t offset, std::span<const uint8_t> bytes);
 
     // The normalized range: empty, the shared buffer itself for the whole
