@@ -485,6 +485,15 @@ TEST(AtomicWriter, TemporaryFileThatCannotBeValidatedIsRemoved)
                        "Could not validate the temporary output file.");
     EXPECT_TRUE(dir.entries().empty());
     EXPECT_TRUE(outputIsFree(dir.file("out.txt")));
+
+    injector.fstat = [](int fd, struct stat* st) {
+        const int result = SyscallInjector::real().fstat(fd, st);
+        st->st_mode = (st->st_mode & ~S_IFMT) | S_IFIFO;
+        return result;
+    };
+    EXPECT_APP_ERROR(AtomicTextFileWriter(dir.file("out.txt"), {}), 1215, "The temporary output is not a regular file.");
+    EXPECT_TRUE(dir.entries().empty());
+    EXPECT_TRUE(outputIsFree(dir.file("out.txt")));
 }
 
 TEST(AtomicWriter, FolderFlush)
@@ -515,7 +524,16 @@ TEST(AtomicWriter, FolderFlush)
         EXPECT_TRUE(writer.isFinished());
         writer.finish();
     }
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    {
+        // A folder that cannot be opened for reading is not flushed, and that is no failure.
+        SyscallInjector injector;
+        injector.open = [](const char* p, int f, mode_t m) {
+            return (f & O_DIRECTORY) ? failWith(EACCES) : SyscallInjector::real().open(p, f, m);
+        };
+        AtomicTextFileWriter writer(dir.file("c.txt"), {});
+        writer.finish();
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(TempDir::read(dir.file("b.txt")), bytesOf("b"));
 }
 
