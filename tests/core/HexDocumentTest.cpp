@@ -125,6 +125,13 @@ TEST_F(HexDocumentTest, ReadKeepsTheReservationUntilTheWindowExists)
     EXPECT_EQ(document->windowControllers().size(), 1u);
     EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "show w"), 0) << "the window is not shown";
     EXPECT_TRUE(canReserveForOutput(file));
+
+    // A document dropped before its window existed gives the reservation back.
+    auto unshown = HexDocument::create();
+    unshown->read(file);
+    EXPECT_FALSE(canReserveForOutput(file));
+    unshown.reset();
+    EXPECT_TRUE(canReserveForOutput(file));
 }
 
 TEST_F(HexDocumentTest, ReadOffTheMainThreadInstallsThereAndTellsTheWindows)
