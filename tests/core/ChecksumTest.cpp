@@ -1,9 +1,11 @@
 #include "core/Checksum.h"
 #include "core/HexText.h"
+#include "core/QuorvaneError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -75,6 +77,35 @@ TEST(Checksum, Digests)
     }
     const std::span<const uint8_t> nullSpan;
     EXPECT_EQ(Checksum::md5(nullSpan).toStdString(), cases[0].md5);
+}
+
+// With only OpenSSL's null provider active no digest can be computed: the
+// call raises QuorvanePro 1400, never text from an unwritten buffer. Runs in a
+// fresh process (OpenSSL reads its configuration once).
+TEST(Checksum, DigestFailureRaisesAnError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const auto conf = dir.write("openssl.cnf", std::string("openssl_conf = openssl_init\n"
+                                                            "[openssl_init]\nproviders = provider_sect\n"
+                                                            "[provider_sect]\nnull = null_sect\n"
+                                                            "[null_sect]\nactivate = 1\n"));
+    EXPECT_EXIT(
+        {
+            setenv("OPENSSL_CONF", conf.c_str(), 1);
+            const std::string abc = "abc";
+            int status = 2;
+            try {
+                (void)Checksum::sha256(bytesOf(abc));
+            } catch (const QuorvaneError& e) {
+                status = e.is(QuorvaneError::appDomain, Checksum::digestFailedCode)
+                        && e.description().contains(QStringLiteral("SHA-256"))
+                    ? 0
+                    : 1;
+            }
+            std::exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Every length 0...4096 at several alignments, and block edges: the fast
