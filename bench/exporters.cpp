@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -58,19 +59,36 @@ const fs::path& folder()
 const fs::path& comparedFile()
 {
     static const fs::path path = [] {
-        std::vector<uint8_t> other = document();
-        std::mt19937 rng(7);
-        for (int i = 0; i < 1000; ++i)
-            other[rng() % other.size()] ^= 0x5A;
+        const auto& bytes = document();
         const fs::path p = folder() / "compared.bin";
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+        std::fstream file(p, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::mt19937 rng(7);
+        for (int i = 0; i < 1000; ++i) {
+            const size_t at = rng() % bytes.size();
+            file.seekp(std::streamoff(at));
+            file.put(char(bytes[at] ^ 0x5A));
+        }
         return p;
     }();
     return path;
 }
 
+// The peak resident size since the last reset (VmHWM; Linux resets it when
+// "5" is written to clear_refs), so that each export's own peak is seen.
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 double peakResidentMiB()
 {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
@@ -82,12 +100,13 @@ void finishRun(benchmark::State& state, double goalMBps)
 {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(documentSize));
     state.counters["goal_MBps"] = goalMBps;
+    // The document itself is 256 MiB of it.
     state.counters["peak_RSS_MiB"] = peakResidentMiB();
 }
 
 void BM_Memcpy(benchmark::State& state)
 {
-    static std::vector<uint8_t> target(documentSize);
+    std::vector<uint8_t> target(documentSize);
     const auto& source = document();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -107,6 +126,7 @@ void runExport(benchmark::State& state, double goalMBps, Export&& exportTo)
     const auto& bytes = document();
     const fs::path destination = folder() / "output.txt";
     double best = 0;
+    resetPeakResident();
     for (auto _ : state) {
         // Each export creates its file afresh: freeing the previous output's
         // pages in a rename over it is not the exporter's cost.

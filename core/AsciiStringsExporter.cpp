@@ -39,7 +39,7 @@ inline uint64_t printableMask64(const uint8_t* data) noexcept
 
 // Calls report(offset, length) for every maximal printable run of at least
 // `minimum` bytes, in offset order. Runs are found 64 bytes at a time from
-// bit masks, so the cost follows the number of runs, not of bytes.
+// bit masks, so the cost follows the number of reported runs, not of bytes.
 template <typename Report>
 void forEachString(std::span<const uint8_t> bytes, int64_t minimum, Report&& report)
 {
@@ -47,6 +47,20 @@ void forEachString(std::span<const uint8_t> bytes, int64_t minimum, Report&& rep
     if (minimum <= 0 || total == 0)
         return;
     const uint8_t* data = bytes.data();
+    // Bit i of the result is set when bytes i to i + minimum - 1 of the block
+    // are all printable (computed with doubling shifts). Runs crossing the
+    // block's end are handled apart, so bits shifted in as zero do no harm.
+    auto longEnough = [minimum](uint64_t mask) {
+        if (minimum > 64)
+            return uint64_t(0);
+        uint64_t r = mask;
+        for (int64_t covered = 1; covered < minimum;) {
+            const int64_t shift = std::min(covered, minimum - covered);
+            r &= r >> shift;
+            covered += shift;
+        }
+        return r;
+    };
     int64_t openStart = -1; // start of a run still open at the end of the last block
     uint64_t previousLast = 0; // 1 when the byte before the block is printable
 
@@ -65,7 +79,6 @@ void forEachString(std::span<const uint8_t> bytes, int64_t minimum, Report&& rep
                 openStart = -1;
             } else if (ends != 0) {
                 const int64_t end = base + __builtin_ctzll(ends) + 1;
-                ends &= ends - 1;
                 if (end - openStart >= minimum)
                     report(openStart, end - openStart);
                 openStart = -1;
@@ -73,17 +86,20 @@ void forEachString(std::span<const uint8_t> bytes, int64_t minimum, Report&& rep
                 return; // the open run covers the block and goes on
             }
         }
+        if (openAtEnd && starts != 0) {
+            // The last run reaches the block's end: it stays open.
+            const int last = 63 - __builtin_clzll(starts);
+            openStart = base + last;
+            starts &= ~(uint64_t(1) << last);
+        }
+        // The other runs end inside the block; only those of at least the
+        // minimum length are visited.
+        starts &= longEnough(mask);
         while (starts != 0) {
             const int s = __builtin_ctzll(starts);
             starts &= starts - 1;
-            if (ends == 0) {
-                openStart = base + s;
-                break;
-            }
-            const int e = __builtin_ctzll(ends);
-            ends &= ends - 1;
-            if (e - s + 1 >= minimum)
-                report(base + s, int64_t(e - s + 1));
+            const int e = __builtin_ctzll(ends & (~uint64_t(0) << s));
+            report(base + s, int64_t(e - s + 1));
         }
     };
 

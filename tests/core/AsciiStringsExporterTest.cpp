@@ -105,6 +105,12 @@ TEST(ASCIIStringsExporter, MatchesTheByteByByteScan)
             }
         }
     }
+    std::mt19937 rng(8);
+    for (int round = 0; round < 200; ++round) {
+        const auto bytes = mixedBytes(rng() % 700, rng(), rng() % 60);
+        const int64_t minimum = 1 + rng() % 130;
+        ASSERT_EQ(reportOf(bytes, minimum), oracleReport(bytes, minimum)) << "round " << round;
+    }
     const auto random = randomBytes(300'000, 9);
     EXPECT_EQ(reportOf(random, 4), oracleReport(random, 4));
 }
