@@ -7,6 +7,7 @@
 
 #include <sys/mman.h>
 
+#include <cctype>
 #include <charconv>
 #include <numeric>
 #include <string>
