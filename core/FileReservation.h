@@ -15,7 +15,7 @@ struct FileReservationRegistry;
 // ties a reservation to a thread: it may be released on any thread.
 class FileReservation {
 public:
-    ~FileReservation();
+    virtual ~FileReservation();
     FileReservation(const FileReservation&) = delete;
     FileReservation& operator=(const FileReservation&) = delete;
 

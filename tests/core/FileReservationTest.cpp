@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <random>
 #include <cerrno>
 #include <sys/stat.h>
 #include <thread>
@@ -296,4 +297,69 @@ TEST(FileStatus, DisplayNameAndCanonicalPath)
     const fs::path real = fs::canonical(dir.path());
     EXPECT_EQ(canonicalPath(dir.path() / "sub" / ".." / "x"), real / "x");
     EXPECT_EQ(canonicalPath(dir.path() / "sub/"), real / "sub");
+}
+
+// Random claims and releases against an oracle that compares keys directly:
+// a read is refused while an active output shares a key with it, an output
+// while any active claim does.
+TEST(FileReservation, AgreesWithAnOracleOnRandomSequences)
+{
+    TempDir dir;
+    const auto a = dir.write("a", "a");
+    const auto b = dir.write("b", "b");
+    ASSERT_EQ(::link(a.c_str(), dir.file("a-hard").c_str()), 0);
+    fs::create_symlink(b, dir.file("b-soft"));
+    const std::vector<fs::path> names = {a, dir.file("a-hard"), b, dir.file("b-soft"), dir.file("missing"),
+                                         dir.path() / "." / "missing"};
+
+    struct Active {
+        std::string path;
+        std::optional<FileIdentity> identity;
+        bool output;
+        std::shared_ptr<FileReservation> reservation;
+    };
+    const auto keysOf = [](const fs::path& p) {
+        std::optional<FileIdentity> identity;
+        if (const auto status = fileStatusIfExists(p, true))
+            identity = status->identity();
+        return std::make_pair(canonicalPath(p).native(), identity);
+    };
+    const auto shares = [](const Active& x, const std::string& path, const std::optional<FileIdentity>& identity) {
+        return x.path == path || (x.identity && identity && *x.identity == *identity);
+    };
+
+    std::mt19937 rng(1234);
+    std::vector<Active> active;
+    for (int step = 0; step < 3000; ++step) {
+        if (!active.empty() && rng() % 3 == 0) {
+            const size_t index = rng() % active.size();
+            active[index].reservation->release();
+            if (rng() % 2)
+                active[index].reservation->release(); // idempotent
+            active.erase(active.begin() + std::ptrdiff_t(index));
+            continue;
+        }
+        const fs::path& name = names[rng() % names.size()];
+        const bool output = rng() % 2;
+        const auto [path, identity] = keysOf(name);
+        bool expectRefused = false;
+        for (const auto& x : active)
+            if (shares(x, path, identity) && (output || x.output))
+                expectRefused = true;
+        std::shared_ptr<FileReservation> reservation;
+        try {
+            if (output)
+                reservation = reserveOutputURL(name);
+            else
+                reservation = reserveReadURL(name);
+        } catch (const QuorvaneError& error) {
+            ASSERT_EQ(error.code(), output ? 1207 : 1208);
+        }
+        ASSERT_EQ(reservation == nullptr, expectRefused) << "step " << step << " " << name << " output " << output;
+        if (reservation)
+            active.push_back({path, identity, output, std::move(reservation)});
+    }
+    active.clear();
+    for (const auto& name : names)
+        EXPECT_TRUE(outputIsFree(name));
 }
