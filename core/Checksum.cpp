@@ -16,56 +16,81 @@
 namespace Checksum {
 namespace {
 
-// --- portable path: slicing-by-8 tables derived from crc32Table -------------
+// --- portable path: slicing-by-16 tables derived from crc32Table ------------
+// t[k][i] is the CRC step of byte i followed by k zero bytes.
 
-constexpr std::array<std::array<uint32_t, 256>, 8> makeSlicedTables() noexcept
+constexpr std::array<std::array<uint32_t, 256>, 16> makeSlicedTables() noexcept
 {
-    std::array<std::array<uint32_t, 256>, 8> t{};
+    std::array<std::array<uint32_t, 256>, 16> t{};
     t[0] = crc32Table;
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < 16; ++k)
         for (int i = 0; i < 256; ++i)
             t[k][i] = (t[k - 1][i] >> 8) ^ crc32Table[t[k - 1][i] & 0xFF];
     return t;
 }
 constexpr auto slicedTables = makeSlicedTables();
 
-inline uint64_t load64(const uint8_t* p) noexcept
+inline uint64_t load64le(const uint8_t* p) noexcept
 {
     uint64_t v;
     std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
     return v;
 }
 
-// Advances crc (not inverted) over bytes, eight at a time.
+// Advances crc (not inverted) over bytes, sixteen at a time.
 uint32_t crcSliced(uint32_t crc, const uint8_t* p, size_t n) noexcept
 {
     const auto& t = slicedTables;
-    while (n >= 8) {
-        uint64_t v = load64(p);
-        if constexpr (std::endian::native == std::endian::big)
-            v = __builtin_bswap64(v);
-        v ^= crc;
-        crc = t[7][v & 0xFF] ^ t[6][(v >> 8) & 0xFF] ^ t[5][(v >> 16) & 0xFF] ^ t[4][(v >> 24) & 0xFF]
-            ^ t[3][(v >> 32) & 0xFF] ^ t[2][(v >> 40) & 0xFF] ^ t[1][(v >> 48) & 0xFF] ^ t[0][v >> 56];
-        p += 8;
-        n -= 8;
+    while (n >= 16) {
+        const uint64_t v = load64le(p) ^ crc;
+        const uint64_t w = load64le(p + 8);
+        crc = t[15][v & 0xFF] ^ t[14][(v >> 8) & 0xFF] ^ t[13][(v >> 16) & 0xFF] ^ t[12][(v >> 24) & 0xFF]
+            ^ t[11][(v >> 32) & 0xFF] ^ t[10][(v >> 40) & 0xFF] ^ t[9][(v >> 48) & 0xFF] ^ t[8][v >> 56]
+            ^ t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF]
+            ^ t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+        p += 16;
+        n -= 16;
     }
     while (n--)
         crc = (crc >> 8) ^ crc32Table[(crc & 0xFF) ^ *p++];
     return crc;
 }
 
-// Adler and sum over one block of at most adlerBlockBytes bytes; a and b are
-// reduced afterwards by the caller.
-inline void adlerBlock(uint32_t& a, uint32_t& b, uint32_t& sum, const uint8_t* p, size_t n) noexcept
+// One loop over a block for both: the CRC steps form a dependency chain of
+// table look-ups and the Adler sums another, so running them side by side
+// lets the processor overlap them.
+uint32_t crcAndAdlerBlock(uint32_t crc, uint32_t& a, uint32_t& b, uint32_t& sum, const uint8_t* p,
+                          size_t n) noexcept
 {
+    const auto& t = slicedTables;
     uint32_t blockSum = 0;
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const uint64_t v = load64le(p + i) ^ crc;
+        const uint64_t w = load64le(p + i + 8);
+        crc = t[15][v & 0xFF] ^ t[14][(v >> 8) & 0xFF] ^ t[13][(v >> 16) & 0xFF] ^ t[12][(v >> 24) & 0xFF]
+            ^ t[11][(v >> 32) & 0xFF] ^ t[10][(v >> 40) & 0xFF] ^ t[9][(v >> 48) & 0xFF] ^ t[8][v >> 56]
+            ^ t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF]
+            ^ t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+        uint32_t s = 0, weighted = 0;
+        for (uint32_t k = 0; k < 16; ++k) {
+            s += p[i + k];
+            weighted += (16 - k) * p[i + k];
+        }
+        b += 16 * a + weighted;
+        a += s;
+        blockSum += s;
+    }
+    for (; i < n; ++i) {
+        crc = (crc >> 8) ^ crc32Table[(crc & 0xFF) ^ p[i]];
         a += p[i];
         b += a;
         blockSum += p[i];
     }
     sum += blockSum;
+    return crc;
 }
 
 BasicValues finish(uint32_t crc, uint32_t a, uint32_t b, uint32_t sum) noexcept
@@ -257,8 +282,7 @@ BasicValues basicValuesPortable(std::span<const uint8_t> bytes) noexcept
     size_t remaining = bytes.size();
     while (remaining > 0) {
         const size_t block = remaining < size_t(adlerBlockBytes) ? remaining : size_t(adlerBlockBytes);
-        crc = crcSliced(crc, p, block);
-        adlerBlock(a, b, sum, p, block);
+        crc = crcAndAdlerBlock(crc, a, b, sum, p, block);
         a %= adlerModulus;
         b %= adlerModulus;
         p += block;
