@@ -19,6 +19,8 @@ struct AlertSpec {
     QString informativeText;
     QStringList buttons{QStringLiteral("OK")};
     Style style = Style::Warning;
+    // The button that Return chooses.
+    int defaultButton = 0;
 };
 
 // One row of a form prompt: a label and either a text field or a choice list.

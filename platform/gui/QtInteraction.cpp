@@ -98,7 +98,7 @@ int QtInteraction::runAlert(QWidget* parent, const AlertSpec& alert)
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const auto role = titles[i] == cancelTitle ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
         QPushButton* button = box.addButton(titles[i], role);
-        if (i == 0)
+        if (i == alert.defaultButton)
             box.setDefaultButton(button);
         buttons.append(button);
     }

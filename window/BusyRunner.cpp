@@ -1,0 +1,57 @@
+#include "window/BusyRunner.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace BusyRunner {
+
+QuorvaneError busyError()
+{
+    return QuorvaneError::app(busyCode, QStringLiteral("Another operation is already running."));
+}
+
+QuorvaneError windowClosedError()
+{
+    return QuorvaneError::app(windowClosedCode,
+                              QStringLiteral("The editor window was closed before the operation completed."));
+}
+
+QuorvaneError selectionChangedError()
+{
+    return QuorvaneError::app(selectionChangedCode,
+                              QStringLiteral("The selected range changed before the operation completed."));
+}
+
+ByteView copyOfRange(const ByteView& whole, HexSelection range)
+{
+    const HexSelection r = range.normalized(whole.size());
+    auto copy = std::make_shared<ByteBuffer>();
+    copy->resize(static_cast<size_t>(r.length));
+    if (r.length > 0)
+        std::memcpy(copy->data(), whole.data() + r.start, static_cast<size_t>(r.length));
+    return ByteView(std::move(copy));
+}
+
+ByteView viewForSnapshotTask(const ByteView& whole, const std::optional<HexSelection>& range)
+{
+    if (!range || (range->start == 0 && range->length == whole.size()))
+        return whole;
+    return copyOfRange(whole, *range);
+}
+
+QuorvaneError currentExceptionAsError()
+{
+    try {
+        throw;
+    } catch (const QuorvaneError& error) {
+        return error;
+    } catch (const std::bad_alloc&) {
+        return QuorvaneError::outOfMemory();
+    } catch (...) {
+        return QuorvaneError::posix(EIO);
+    }
+}
+
+} // namespace BusyRunner

@@ -1,0 +1,314 @@
+#pragma once
+
+#include "core/ByteView.h"
+#include "core/HexSelection.h"
+#include "core/QuorvaneError.h"
+#include "editor_view/HexEditorViewDelegate.h"
+#include "platform/DocumentWindowController.h"
+#include "platform/MainThread.h"
+#include "search/SearchRequest.h"
+#include "window/BusyRunner.h"
+#include "window/UndoRecords.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+class ElidedLabel;
+class FindReplacePanelController;
+class FrequencyWindowController;
+class HexDocument;
+class HexDocumentWindow;
+class HexEditorView;
+class HexFileDropView;
+class HexStorage;
+class QCloseEvent;
+class QPushButton;
+class QWidget;
+
+// The controller of one document window: it builds the window (toolbar, the
+// hex view, status and inspector lines), runs long operations on the thread pool
+// while the window is busy, records undo for every edit, and answers the hex
+// view as its delegate. Its members keep the designed names; the rules behind
+// them live in the units beside it (StatusText, UndoRecords, BookmarkAdjustment,
+// BusyRunner). The members of the window's commands are defined in their own
+// HexWindowController*.cpp files. Main thread only.
+//
+// The document owns its controller (Document::addWindowController) and outlives
+// it. Never delete a controller from inside one of its own slots or handlers.
+class HexWindowController final : public QObject, public DocumentWindowController, public HexEditorViewDelegate {
+    Q_OBJECT
+public:
+    // ---- Limits ---------------------------------------------------------------
+    static constexpr int64_t maxUndoSnapshotBytes = 67'108'864;
+    static constexpr int64_t maxGeneratedInputBytes = 268'435'456;
+    static constexpr int64_t backgroundEditThresholdBytes = 1'048'576;
+    static constexpr int64_t maxClipboardTextSourceBytes = 16'777'216;
+    static constexpr int64_t maxBookmarkImportBytes = 8'388'608;
+    static constexpr int64_t maxBookmarkEntries = 100'000;
+    static constexpr int64_t backgroundSearchThresholdBytes = 1'048'576;
+    static constexpr int64_t maxTextInputCharacters = 4'194'304;
+    static constexpr int64_t maxPatchDataBytes = 16'777'216;
+    static constexpr int64_t maxJSONPresetBytes = 8'388'608;
+    static constexpr int64_t maxUtilityReportCharacters = 4'194'304;
+
+    // The user defaults read when the window is built.
+    static inline const QString bytesPerRowDefaultsKey = QStringLiteral("com.brannoc.QuorvanePro.bytesPerRow");
+    static inline const QString insertModeDefaultsKey = QStringLiteral("com.brannoc.QuorvanePro.insertMode");
+    // The text of a command's busy refusal.
+    static inline const QString busyEditingMessage =
+        QStringLiteral("Another operation is already running. Wait for it to finish before editing.");
+
+    // ---- Construction -----------------------------------------------------------
+    // The only constructor. The caller adds the controller to the document and shows it.
+    explicit HexWindowController(std::shared_ptr<HexDocument> document);
+    ~HexWindowController() override;
+    HexWindowController(const HexWindowController&) = delete;
+    HexWindowController& operator=(const HexWindowController&) = delete;
+
+    // Makes HexDocument::makeWindowControllers create this controller (called at start-up).
+    static void registerWindowControllerFactory();
+    // The controller whose document window or report window this is, or none.
+    static HexWindowController* controllerOwning(const QWidget* window);
+
+    // ---- Fields (designed order) ------------------------------------------------
+    const std::shared_ptr<HexDocument> hexDocument;
+    HexEditorView* const editor;
+    ElidedLabel* const status;
+    ElidedLabel* const inspector;
+    QList<QPushButton*> toolbarButtons;
+    std::vector<std::unique_ptr<FrequencyWindowController>> retainedUtilityWindows;
+    std::vector<int64_t> bookmarks;
+    bool isBusy = false;
+    std::shared_ptr<FindReplacePanelController> findPanelController;
+    std::shared_ptr<FindReplacePanelController> replacePanelController;
+    bool editorMutationWasAnnounced = false;
+    bool editorMutationHasUndo = false;
+    bool hasPresentedInitialWindow = false;
+    SearchRequest lastSearchRequest;
+
+    // The document window (a QMainWindow), none once it is gone.
+    HexDocumentWindow* window() const;
+    // The window's central widget.
+    HexFileDropView* dropView() const;
+    // The document's current storage (a load replaces the object).
+    HexStorage& storage() const;
+    // The immutable view of the whole buffer for background work (no copy).
+    ByteView storageSnapshot() const;
+
+    // ---- Window set-up, status line and inspector (HexWindowController.cpp) ---
+    void updateStatus();
+    QString inspectorText(int64_t offset) const;
+    void showMessage(const QString& title, const QString& message);
+    // The alert made from an error: the title, then the error's description.
+    void showError(const QString& title, const QuorvaneError& error);
+
+    // ---- DocumentWindowController ------------------------------------------------
+    bool hasWindow() const override;
+    // First call: fits the window to its screen and focuses the editor; then shows,
+    // raises and activates it.
+    void showWindow() override;
+    void setWindowTitleAndFilePath(const QString& title, const QString& filePath) override;
+    void setWindowEdited(bool edited) override;
+    void closeWindow() override;
+    bool confirmSavingOverChangedFile() override;
+
+    // ---- HexEditorViewDelegate ------------------------------------------------------
+    void hexEditorWillEdit(HexEditorView& view, int64_t start, int64_t removedCount, int64_t insertedCount,
+                           const QString& actionName) override;
+    void hexEditorDidEdit(HexEditorView& view) override;
+    void hexEditorSelectionDidChange(HexEditorView& view) override;
+
+    // ---- Busy state and background runners (HexWindowController.cpp) -----------
+    // Enters the busy state; while already busy shows "Operation Busy" and answers false.
+    bool beginBusyStatus(const QString& statusText);
+    void endBusyStatus();
+
+    // Each runner calls its completion exactly once, on the main thread: with
+    // error 409 at once when the window is busy, with 410 when the controller is
+    // gone when the work ends (the busy state is then not ended), otherwise after
+    // endBusyStatus() with the work's value or error. Nothing is copied on the
+    // main thread: works get the document's shared buffer or make their copies
+    // themselves. The completion may run before the runner returns.
+    //
+    // work: () -> T, run on the pool.
+    template <typename Work, typename Completion>
+    void runBackgroundTask(const QString& statusText, Work work, Completion completion);
+    // work: (ByteView bytes) -> T. The whole buffer without a selection or when
+    // the normalized selection covers it, else a private copy of the range made
+    // in the task (its index 0 is the selection's start).
+    template <typename Work, typename Completion>
+    void runBackgroundSnapshotTask(const QString& statusText, std::optional<HexSelection> selection, Work work,
+                                   Completion completion);
+    // work: (ByteView range) -> T: a read-only view of the normalized selection
+    // over the shared buffer; range.offset() is the selection's start.
+    template <typename Work, typename Completion>
+    void runBackgroundSelectionSnapshotTask(const QString& statusText, HexSelection selection, Work work,
+                                            Completion completion);
+    // work: (std::vector<uint8_t>& bytes) -> void, changing a copy of the
+    // normalized selection in place; completion: (BackgroundResult<std::vector<uint8_t>>).
+    // Below backgroundEditThresholdBytes it all runs at once on the main thread,
+    // without the busy state.
+    void runBackgroundSelectionMutationTask(const QString& statusText, HexSelection selection,
+                                            std::function<void(std::vector<uint8_t>&)> work,
+                                            std::function<void(BackgroundResult<std::vector<uint8_t>>)> completion);
+    // Applies a mutation's result as one undoable edit of the range it came from;
+    // true when the bytes changed.
+    bool applyCompletedSelectionMutation(const BackgroundResult<std::vector<uint8_t>>& result,
+                                         HexSelection originalSelection, const QString& actionName);
+
+    // ---- Undo (HexWindowController.cpp) -------------------------------------------
+    using UndoEditRecord = UndoRecords::UndoEditRecord;
+    using UndoSnapshot = UndoRecords::UndoSnapshot;
+    // Before the bytes change: records the replacement of removedCount bytes at
+    // start by insertedCount bytes; false (and the window's history dropped) when
+    // it is too large to record.
+    bool registerUndoEdit(int64_t start, int64_t removedCount, int64_t insertedCount, const QString& actionName);
+    // Before the whole buffer is replaced.
+    bool registerUndoSnapshot(const QString& actionName, std::optional<int64_t> resultingByteCount = std::nullopt);
+    void adjustBookmarksForEdit(int64_t start, int64_t removedCount, int64_t insertedCount);
+    // Finishes a command's edit after the bytes changed.
+    void markManualEdit(int64_t caretOffset, HexSelection selection, bool undoRegistered);
+    void restoreEditRecord(const UndoEditRecord& record, const QString& actionName);
+    void restoreStorageSnapshot(const UndoSnapshot& snapshot, const QString& actionName);
+
+    // ---- Report windows (HexWindowController.cpp) ---------------------------------
+    // Keeps the report window until it closes, and shows it.
+    void retainUtilityWindow(std::unique_ptr<FrequencyWindowController> controller);
+    // A kept report window closed: forget it.
+    void utilityWindowDidClose(FrequencyWindowController* controller);
+
+    // ---- Closing (HexWindowControllerClosing.cpp) ---------------------------------
+    // The document window's close event: accepts or ignores it.
+    void windowCloseRequested(QCloseEvent* event);
+
+    // ---- Loading, saving, documents (their own files) -----------------------------
+    void openDroppedFile(const std::filesystem::path& path);
+
+    // ---- Search (their own files) -------------------------------------------------
+    // Shows the find (or replace) panel filled from lastSearchRequest.
+    void presentSearchPanel(bool replace);
+
+public Q_SLOTS:
+    // ---- Actions: each checks the main thread first --------------------------------
+    void performUndo();
+    void performRedo();
+    // Toolbar, in toolbar order.
+    void find();
+    void replace();
+    void goToOffset();
+    void selectRange();
+    void insertBytes();
+    void fillSelection();
+    void compareWithFile();
+    void exportASCIIStrings();
+    void addBookmark();
+    void showChecksums();
+    void showByteFrequency();
+    void toggleInsertMode();
+
+Q_SIGNALS:
+    // Busy, selection, undo, edited or bookmark state changed: menus re-validate now.
+    void stateChanged();
+
+private:
+    void setupUI();
+    QWidget* makeToolbar(QWidget* parent);
+    QPushButton* makeToolbarButton(QWidget* parent, const QString& title, const QString& actionName,
+                                   void (HexWindowController::*action)());
+    void setEditingEnabled(bool enabled);
+    void dropUndoHistory();
+    void registerEditRecord(std::shared_ptr<const UndoEditRecord> record, const QString& actionName);
+    void registerSnapshot(std::shared_ptr<const UndoSnapshot> snapshot, const QString& actionName);
+    void placeEditorState(int64_t caretOffset, HexSelection selection);
+    void runUndoManagerStep(bool undo);
+
+    // Finishes a runner on the main thread.
+    template <typename T, typename Completion>
+    static std::function<void(BackgroundResult<T>)> finisher(QPointer<HexWindowController> self, Completion completion);
+
+    QPointer<HexDocumentWindow> window_;
+    QPointer<HexFileDropView> dropView_;
+};
+
+// ---- Runner templates -----------------------------------------------------------
+
+template <typename T, typename Completion>
+std::function<void(BackgroundResult<T>)> HexWindowController::finisher(QPointer<HexWindowController> self,
+                                                                       Completion completion)
+{
+    return [self, completion = std::move(completion)](BackgroundResult<T> result) mutable {
+        if (!self) {
+            completion(BackgroundResult<T>(std::in_place_index<1>, BusyRunner::windowClosedError()));
+            return;
+        }
+        self->endBusyStatus();
+        completion(std::move(result));
+    };
+}
+
+template <typename Work, typename Completion>
+void HexWindowController::runBackgroundTask(const QString& statusText, Work work, Completion completion)
+{
+    assertMainThread();
+    using T = BusyRunner::WorkValue<Work>;
+    if (!beginBusyStatus(statusText)) {
+        completion(BackgroundResult<T>(std::in_place_index<1>, BusyRunner::busyError()));
+        return;
+    }
+    BusyRunner::startOnPool<T>([work = std::move(work)]() mutable { return BusyRunner::runCatching(work); },
+                               finisher<T>(QPointer<HexWindowController>(this), std::move(completion)));
+}
+
+template <typename Work, typename Completion>
+void HexWindowController::runBackgroundSnapshotTask(const QString& statusText, std::optional<HexSelection> selection,
+                                                    Work work, Completion completion)
+{
+    assertMainThread();
+    using T = BusyRunner::WorkValue<Work, ByteView>;
+    if (!beginBusyStatus(statusText)) {
+        completion(BackgroundResult<T>(std::in_place_index<1>, BusyRunner::busyError()));
+        return;
+    }
+    ByteView whole = storageSnapshot();
+    const std::optional<HexSelection> range =
+        selection ? std::optional<HexSelection>(selection->normalized(whole.size())) : std::nullopt;
+    BusyRunner::startOnPool<T>(
+        [work = std::move(work), whole = std::move(whole), range]() mutable {
+            // The range copy is made here, inside the task and inside the capture of errors.
+            auto task = [&] { return work(BusyRunner::viewForSnapshotTask(whole, range)); };
+            auto result = BusyRunner::runCatching(task);
+            whole = ByteView();
+            return result;
+        },
+        finisher<T>(QPointer<HexWindowController>(this), std::move(completion)));
+}
+
+template <typename Work, typename Completion>
+void HexWindowController::runBackgroundSelectionSnapshotTask(const QString& statusText, HexSelection selection,
+                                                             Work work, Completion completion)
+{
+    assertMainThread();
+    using T = BusyRunner::WorkValue<Work, ByteView>;
+    if (!beginBusyStatus(statusText)) {
+        completion(BackgroundResult<T>(std::in_place_index<1>, BusyRunner::busyError()));
+        return;
+    }
+    ByteView whole = storageSnapshot();
+    const HexSelection range = selection.normalized(whole.size());
+    BusyRunner::startOnPool<T>(
+        [work = std::move(work), view = whole.subview(range.start, range.length)]() mutable {
+            auto result = BusyRunner::runCatching(work, view);
+            view = ByteView();
+            return result;
+        },
+        finisher<T>(QPointer<HexWindowController>(this), std::move(completion)));
+}

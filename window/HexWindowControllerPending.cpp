@@ -1,0 +1,78 @@
+// Entry points whose bodies belong to other commands of the window. Each beeps
+// until its command is built; the owner of a command moves its function from
+// here into the command's own file.
+#include "window/HexWindowController.h"
+
+#include "platform/gui/Interaction.h"
+
+void HexWindowController::openDroppedFile(const std::filesystem::path&)
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::presentSearchPanel(bool)
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::goToOffset()
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::selectRange()
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::insertBytes()
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::fillSelection()
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::compareWithFile()
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::exportASCIIStrings()
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::addBookmark()
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::showChecksums()
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::showByteFrequency()
+{
+    assertMainThread();
+    interaction().beep();
+}
+
+void HexWindowController::toggleInsertMode()
+{
+    assertMainThread();
+    interaction().beep();
+}
