@@ -113,7 +113,8 @@ public:
     double hexStart() const { return layout_.hexStart; }
     double asciiStart() const { return layout_.asciiStart; }
     QSizeF desiredDocumentSize() const { return layout_.desiredDocumentSize; }
-    const HexEditorLayout& layout() const { return layout_; }
+    // The column geometry (QWidget::layout() is the widget layout, unrelated).
+    const HexEditorLayout& hexLayout() const { return layout_; }
     // Viewport point of a document point and back (the scroll offsets applied).
     QPointF viewportPointForDocumentPoint(QPointF documentPoint) const;
     QPointF documentPointForViewportPoint(QPointF viewportPoint) const;

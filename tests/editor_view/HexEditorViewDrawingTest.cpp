@@ -23,7 +23,7 @@ QImage rendered(HexEditorView* view)
 // The colour in the middle of the caret bar as painted.
 QColor caretPixel(const ViewHarness& h, const QImage& image)
 {
-    const QRectF caret = h.view->layout().caretRect(h.view->caretOffset(), h.view->bytesPerRow(),
+    const QRectF caret = h.view->hexLayout().caretRect(h.view->caretOffset(), h.view->bytesPerRow(),
                                                     h.view->editingArea() == HexEditorView::EditingArea::Ascii,
                                                     h.view->editingHighNibble());
     const QPointF p = h.view->viewportPointForDocumentPoint(caret.center());
@@ -127,8 +127,8 @@ TEST(HexEditorViewDrawing, CaretOnlyWhileFocusedAndEditable)
 
     // The second digit moves the bar one character on.
     h.click(h.hexDigitPoint(17, true));
-    const QRectF low = h.view->layout().caretRect(17, 16, false, false);
-    EXPECT_DOUBLE_EQ(low.left(), h.view->layout().hexCellX(1) + h.view->charWidth());
+    const QRectF low = h.view->hexLayout().caretRect(17, 16, false, false);
+    EXPECT_DOUBLE_EQ(low.left(), h.view->hexLayout().hexCellX(1) + h.view->charWidth());
     EXPECT_EQ(caretPixel(h, rendered(h.view)), yellow);
 
     h.view->setEditingEnabled(false);
@@ -143,7 +143,7 @@ TEST(HexEditorViewDrawing, CaretOnlyWhileFocusedAndEditable)
 TEST(HexEditorViewDrawing, SelectionAndStripes)
 {
     ViewHarness h(Bytes(64, 0));
-    const auto& l = h.view->layout();
+    const auto& l = h.view->hexLayout();
     auto sample = [&](const QImage& image, double x, double y) {
         const QPointF p = h.view->viewportPointForDocumentPoint({x, y});
         return image.pixelColor(int(p.x()), int(p.y()));

@@ -13,7 +13,7 @@ using Area = HexEditorView::EditingArea;
 TEST(HexEditorViewMouse, ClickTable)
 {
     ViewHarness h(Bytes(100, 0)); // 16 per row: rows 0...6
-    const auto& l = h.view->layout();
+    const auto& l = h.view->hexLayout();
     const double row1 = h.rowMiddle(16);
     // The gap takes the digit rule of the cell pattern continued past the last cell.
     const bool gapHigh = l.isOnHighDigit(h.view->documentPointForViewportPoint(h.viewportPoint({l.asciiStart - 3, row1})).x());
@@ -58,7 +58,7 @@ TEST(HexEditorViewMouse, DragSelectsInclusively)
     EXPECT_EQ(h.view->caretOffset(), 4);
     EXPECT_EQ(h.view->selection(), (HexSelection{4, 7}));
     // Dragging past the end reaches the end position, which adds no byte.
-    h.dragTo(h.viewportPoint({h.view->hexStart(), h.view->layout().rowTop(5)}));
+    h.dragTo(h.viewportPoint({h.view->hexStart(), h.view->hexLayout().rowTop(5)}));
     EXPECT_EQ(h.view->caretOffset(), 20);
     EXPECT_EQ(h.view->selection(), (HexSelection{10, 10}));
     h.dragTo(h.hexDigitPoint(12));
@@ -101,7 +101,7 @@ TEST(HexEditorViewMouse, ClicksFollowTheScrolledRows)
     h.view->verticalScrollBar()->setValue(1000);
     ASSERT_EQ(h.view->firstVisibleRow(), 1000);
     // The top viewport row is layout row 1000, data row 999.
-    const QPoint p(int(h.view->layout().hexCellX(5) + 2), int(h.view->rowHeight() / 2));
+    const QPoint p(int(h.view->hexLayout().hexCellX(5) + 2), int(h.view->rowHeight() / 2));
     h.click(p);
     EXPECT_EQ(h.view->caretOffset(), 999 * 16 + 5);
 }

@@ -80,19 +80,19 @@ public:
     }
     double rowMiddle(int64_t offset) const
     {
-        return view->layout().rowTop(offset / view->bytesPerRow()) + view->rowHeight() / 2;
+        return view->hexLayout().rowTop(offset / view->bytesPerRow()) + view->rowHeight() / 2;
     }
     // Over the first digit (or the second) of the hex cell of offset.
     QPoint hexDigitPoint(int64_t offset, bool second = false) const
     {
         const int64_t column = offset % view->bytesPerRow();
-        const double x = view->layout().hexCellX(column) + view->charWidth() * (second ? 1.5 : 0.5);
+        const double x = view->hexLayout().hexCellX(column) + view->charWidth() * (second ? 1.5 : 0.5);
         return viewportPoint({x, rowMiddle(offset)});
     }
     QPoint asciiPoint(int64_t offset) const
     {
         const int64_t column = offset % view->bytesPerRow();
-        return viewportPoint({view->layout().asciiCellX(column) + view->charWidth() * 0.5, rowMiddle(offset)});
+        return viewportPoint({view->hexLayout().asciiCellX(column) + view->charWidth() * 0.5, rowMiddle(offset)});
     }
 
     void click(QPoint p) { QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, p); }
