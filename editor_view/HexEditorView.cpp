@@ -472,11 +472,14 @@ bool HexEditorView::focusNextPrevChild(bool)
 bool HexEditorView::event(QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
-        // Claim the keys the view handles itself; with Ctrl held the shortcuts win.
+        // Claim the keys the view handles itself; with Ctrl held the shortcuts win,
+        // and Alt or Meta with a letter stays a menu mnemonic.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!(key->modifiers() & Qt::ControlModifier)) {
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if (!(mods & Qt::ControlModifier)) {
             const QString text = key->text();
-            if (isViewEditingKey(key->key()) || (!text.isEmpty() && text.at(0).isPrint())) {
+            const bool typed = !text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::AltModifier | Qt::MetaModifier));
+            if (isViewEditingKey(key->key()) || typed) {
                 event->accept();
                 return true;
             }

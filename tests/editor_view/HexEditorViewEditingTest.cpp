@@ -401,6 +401,15 @@ TEST(HexEditorViewKeys, ViewKeysWinOverShortcutsUnlessCtrlIsHeld)
     QTest::keyClick(h.view, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(triggered.count(), 1);
     EXPECT_EQ(h.bytes(), hexBytes("01 A3"));
+
+    // Alt with a letter stays a menu mnemonic.
+    auto* mnemonic = new QAction(&h.window);
+    mnemonic->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+    h.window.addAction(mnemonic);
+    QSignalSpy opened(mnemonic, &QAction::triggered);
+    QTest::keyClick(h.view, Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(h.bytes(), hexBytes("01 A3"));
 }
 
 } // namespace
