@@ -8,6 +8,9 @@
 #include "platform/MainThread.h"
 #include "search/SearchRequest.h"
 #include "window/BusyRunner.h"
+#include "window/BytePatterns.h"
+#include "window/ClipboardFormats.h"
+#include "window/SelectionTransforms.h"
 #include "window/UndoRecords.h"
 
 #include <QObject>
@@ -20,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class ElidedLabel;
@@ -197,6 +201,48 @@ public:
     // Shows the find (or replace) panel filled from lastSearchRequest.
     void presentSearchPanel(bool replace);
 
+    // ---- Editing guards and prompts (HexWindowControllerPrompts.cpp) --------------
+    bool validateGeneratedByteCount(int64_t count, const QString& title);
+    bool validateResultingDocumentByteCount(int64_t removing, int64_t inserting, const QString& title);
+    // The selection normalized to the document, or none after a refusal (busy, empty, too large).
+    std::optional<HexSelection> activeSelectionOrAlert(const QString& title);
+    // At most one of the two extra rows is given.
+    std::optional<BytePatterns::BytePatternInput> promptBytePattern(const QString& title, const QString& message,
+                                                                    const std::optional<QString>& lengthTitle,
+                                                                    const std::optional<QString>& repeatTitle);
+    // count bytes of the pattern repeated; below backgroundEditThresholdBytes the
+    // completion runs before this returns, otherwise through runBackgroundTask.
+    using GeneratedBytesCompletion = std::function<void(BackgroundResult<std::vector<uint8_t>>)>;
+    void generateRepeatedBytes(std::vector<uint8_t> pattern, int64_t count, const QString& statusText,
+                               GeneratedBytesCompletion completion);
+    std::optional<int64_t> promptPositiveInteger(const QString& title, const QString& message, int64_t defaultValue);
+    // The text exactly as typed, possibly empty.
+    std::optional<QString> promptSingleText(const QString& title, const QString& message, const QString& placeholder);
+    std::optional<std::pair<int64_t, int64_t>> promptRange(const QString& title, int64_t defaultStart,
+                                                           int64_t defaultLength);
+
+    // ---- Editing commands' bodies (HexWindowControllerEditing.cpp) ------------------
+    void fillCurrentSelection(uint8_t pattern, const QString& title);
+    void applyPatternOperationToSelection(const QString& title, const QString& message,
+                                          SelectionTransforms::PatternOperation operation, const QString& statusText);
+    void swapSelectionBytes(int64_t groupSize, const QString& title);
+    void applyCropToSelection(ByteBuffer kept, HexSelection originalSelection);
+
+    // ---- Clipboard (HexWindowControllerClipboard.cpp) -------------------------------
+    void copySelectionToPasteboard(bool deleteAfterCopy);
+    std::optional<HexSelection> selectedRangeForClipboard(const QString& title, bool textConversion);
+    // Writes the three formats; with a cut range, then deletes exactly that range.
+    void publishStandardClipboardPayload(const ClipboardFormats::StandardClipboardPayload& payload,
+                                         std::optional<HexSelection> cutRange);
+    void copySelectionAsText(const QString& title, ClipboardFormats::ClipboardTextStyle style);
+    // The clipboard's text and its UTF-8 length, or none (after the too-large alert).
+    std::optional<std::pair<QString, int64_t>> boundedPasteboardString(const std::optional<QString>& text);
+    void pastePreparedBytes(std::span<const uint8_t> bytes);
+
+    // ---- Navigation (HexWindowControllerNavigation.cpp) -----------------------------
+    // The body of the three bytes-per-row commands.
+    void applyBytesPerRow(int64_t width);
+
 public Q_SLOTS:
     // ---- Actions: each checks the main thread first --------------------------------
     void performUndo();
@@ -214,6 +260,41 @@ public Q_SLOTS:
     void showChecksums();
     void showByteFrequency();
     void toggleInsertMode();
+    // Navigation and view (HexWindowControllerNavigation.cpp).
+    void goToStart();
+    void goToEnd();
+    void selectAll();
+    void bytesPerRow8();
+    void bytesPerRow16();
+    void bytesPerRow32();
+    void copyCurrentOffset();
+    void copySelectionRange();
+    // Editing (HexWindowControllerEditing.cpp).
+    void fillSelectionWithZero();
+    void fillSelectionWithFF();
+    void xorSelection();
+    void andSelection();
+    void orSelection();
+    void invertSelection();
+    void reverseSelection();
+    void swapSelection16();
+    void swapSelection32();
+    void deleteSelection();
+    void insertFileAtOffset();
+    void appendFileToEnd();
+    void cropToSelection();
+    void editCurrentValue();
+    void bitEditor();
+    // Clipboard (HexWindowControllerClipboard.cpp).
+    void copy();
+    void cut();
+    void copyAsHex();
+    void copyAsCArray();
+    void copyAsSwiftArray();
+    void copyAsBase64();
+    void copyAsPythonBytes();
+    void copyAsJSONByteArray();
+    void paste();
 
 Q_SIGNALS:
     // Busy, selection, undo, edited or bookmark state changed: menus re-validate now.
@@ -230,6 +311,15 @@ private:
     void registerSnapshot(std::shared_ptr<const UndoSnapshot> snapshot, const QString& actionName);
     void placeEditorState(int64_t caretOffset, HexSelection selection);
     void runUndoManagerStep(bool undo);
+    // Editing commands (their own files).
+    bool refuseWhileBusy(const QString& title);
+    bool applyRangeEdit(int64_t start, int64_t removedCount, std::span<const uint8_t> bytes,
+                        const QString& actionName, int64_t caretOffset, HexSelection selection);
+    void runSelectionTransform(const QString& title, const QString& statusText, HexSelection selection,
+                               std::function<void(std::vector<uint8_t>&)> work,
+                               std::function<void(bool applied)> afterwards = {});
+    void insertFileContents(bool append);
+    void publishClipboardText(const QString& title, const QByteArray& text);
 
     // Finishes a runner on the main thread.
     template <typename T, typename Completion>

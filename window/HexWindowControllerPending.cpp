@@ -17,30 +17,6 @@ void HexWindowController::presentSearchPanel(bool)
     interaction().beep();
 }
 
-void HexWindowController::goToOffset()
-{
-    assertMainThread();
-    interaction().beep();
-}
-
-void HexWindowController::selectRange()
-{
-    assertMainThread();
-    interaction().beep();
-}
-
-void HexWindowController::insertBytes()
-{
-    assertMainThread();
-    interaction().beep();
-}
-
-void HexWindowController::fillSelection()
-{
-    assertMainThread();
-    interaction().beep();
-}
-
 void HexWindowController::compareWithFile()
 {
     assertMainThread();
@@ -66,12 +42,6 @@ void HexWindowController::showChecksums()
 }
 
 void HexWindowController::showByteFrequency()
-{
-    assertMainThread();
-    interaction().beep();
-}
-
-void HexWindowController::toggleInsertMode()
 {
     assertMainThread();
     interaction().beep();

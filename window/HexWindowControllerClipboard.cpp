@@ -1,0 +1,278 @@
+// Copy, Cut, the Copy As notations and Paste. The formats and conversions are
+// ClipboardFormats'; the clipboard itself is reached through ClipboardAccess.
+#include "window/HexWindowController.h"
+
+#include "core/HexStorage.h"
+#include "editor_view/HexEditorView.h"
+#include "platform/gui/Interaction.h"
+#include "window/ClipboardAccess.h"
+#include "window/EditRules.h"
+#include "window/TextScalars.h"
+#include "window/WindowWidgets.h"
+
+namespace {
+
+const QString copyTitle = QStringLiteral("Copy");
+const QString cutTitle = QStringLiteral("Cut");
+const QString pasteTitle = QStringLiteral("Paste");
+
+std::span<const uint8_t> rangeOf(const HexStorage& storage, HexSelection range)
+{
+    return storage.bytes().subspan(static_cast<size_t>(range.start), static_cast<size_t>(range.length));
+}
+
+} // namespace
+
+void HexWindowController::copy()
+{
+    assertMainThread();
+    if (refuseWhileBusy(copyTitle))
+        return;
+    copySelectionToPasteboard(false);
+}
+
+void HexWindowController::cut()
+{
+    assertMainThread();
+    if (refuseWhileBusy(cutTitle))
+        return;
+    copySelectionToPasteboard(true);
+}
+
+std::optional<HexSelection> HexWindowController::selectedRangeForClipboard(const QString& title,
+                                                                           bool textConversion)
+{
+    const int64_t count = storage().count();
+    HexSelection range = editor->selection().normalized(count);
+    if (range.length < 1) {
+        const int64_t caret = editor->caretOffset();
+        if (caret < 0 || caret >= count)
+            return std::nullopt;
+        range = {caret, 1};
+    }
+    if (range.length > maxClipboardTextSourceBytes) {
+        showMessage(title, textConversion
+                               ? QStringLiteral("The selected range is too large to convert into clipboard text "
+                                                "safely. Export the range to a file instead.")
+                               : QStringLiteral("The selected range is too large to place on the pasteboard safely. "
+                                                "Export the selection to a file instead."));
+        return std::nullopt;
+    }
+    return range;
+}
+
+void HexWindowController::copySelectionToPasteboard(bool deleteAfterCopy)
+{
+    // The title is "Copy" for Cut as well.
+    const auto range = selectedRangeForClipboard(copyTitle, false);
+    if (!range)
+        return;
+    if (range->length < backgroundEditThresholdBytes) {
+        ClipboardFormats::StandardClipboardPayload payload;
+        try {
+            payload = ClipboardFormats::standardClipboardPayload(rangeOf(storage(), *range));
+        } catch (const std::bad_alloc&) {
+            showError((deleteAfterCopy ? cutTitle : copyTitle) + QStringLiteral(" Failed"),
+                      QuorvaneError::outOfMemory());
+            return;
+        }
+        publishStandardClipboardPayload(payload, deleteAfterCopy ? std::optional<HexSelection>(*range) : std::nullopt);
+        return;
+    }
+    // A Cut deletes exactly the range it copied, and only from the document it
+    // copied it from. Holding a view of the copy-on-write buffer makes any
+    // change of the bytes (an edit, undo, redo) or of the storage (a load)
+    // install another buffer, so "same buffer" means "unchanged".
+    auto pinned = std::make_shared<ByteView>(deleteAfterCopy ? storageSnapshot() : ByteView());
+    const HexSelection copied = *range;
+    const int64_t countAtStart = storage().count();
+    QPointer<HexWindowController> self(this);
+    runBackgroundSelectionSnapshotTask(
+        deleteAfterCopy ? QStringLiteral("Preparing cut…") : QStringLiteral("Preparing copy…"), copied,
+        [](ByteView bytes) { return ClipboardFormats::standardClipboardPayload(bytes.span()); },
+        [self, deleteAfterCopy, copied, countAtStart,
+         pinned](BackgroundResult<ClipboardFormats::StandardClipboardPayload> result) {
+            ByteView pin = std::move(*pinned);
+            if (!self)
+                return;
+            if (const auto* error = std::get_if<QuorvaneError>(&result)) {
+                self->showError((deleteAfterCopy ? cutTitle : copyTitle) + QStringLiteral(" Failed"), *error);
+                return;
+            }
+            if (deleteAfterCopy) {
+                const bool unchanged =
+                    self->storage().count() == countAtStart && self->storageSnapshot().buffer() == pin.buffer();
+                if (!unchanged) {
+                    // Nothing is published either: a refused Cut has no side effects.
+                    self->showError(cutTitle, BusyRunner::selectionChangedError());
+                    return;
+                }
+            }
+            // Released before the delete, which would otherwise copy the whole buffer.
+            pin = ByteView();
+            self->publishStandardClipboardPayload(std::get<0>(result),
+                                                  deleteAfterCopy ? std::optional<HexSelection>(copied)
+                                                                  : std::nullopt);
+        });
+}
+
+void HexWindowController::publishStandardClipboardPayload(const ClipboardFormats::StandardClipboardPayload& payload,
+                                                          std::optional<HexSelection> cutRange)
+{
+    if (!ClipboardAccess::writePayload(payload)) {
+        showMessage(copyTitle, QStringLiteral("The pasteboard rejected the selected data. Nothing was removed."));
+        return;
+    }
+    if (!cutRange)
+        return;
+    // Exactly the copied range, whatever is selected now.
+    editor->recalcMetrics();
+    editor->setCaretOffset(cutRange->start);
+    editor->setSelection(*cutRange);
+    editor->deleteSelectionOrByte(false);
+}
+
+void HexWindowController::copySelectionAsText(const QString& title, ClipboardFormats::ClipboardTextStyle style)
+{
+    assertMainThread();
+    if (refuseWhileBusy(title))
+        return;
+    const auto range = selectedRangeForClipboard(title, true);
+    if (!range)
+        return;
+    if (range->length < backgroundEditThresholdBytes) {
+        QByteArray text;
+        try {
+            text = ClipboardFormats::clipboardText(rangeOf(storage(), *range), style);
+        } catch (const std::bad_alloc&) {
+            showError(title + QStringLiteral(" Failed"), QuorvaneError::outOfMemory());
+            return;
+        }
+        publishClipboardText(title, text);
+        return;
+    }
+    QPointer<HexWindowController> self(this);
+    runBackgroundSelectionSnapshotTask(
+        QStringLiteral("Preparing ") + title.toLower() + QStringLiteral("…"), *range,
+        [style](ByteView bytes) { return ClipboardFormats::clipboardText(bytes.span(), style); },
+        [self, title](BackgroundResult<QByteArray> result) {
+            if (!self)
+                return;
+            if (const auto* error = std::get_if<QuorvaneError>(&result)) {
+                self->showError(title + QStringLiteral(" Failed"), *error);
+                return;
+            }
+            self->publishClipboardText(title, std::get<0>(result));
+        });
+}
+
+void HexWindowController::publishClipboardText(const QString& title, const QByteArray& text)
+{
+    if (!ClipboardAccess::writeText(text))
+        showMessage(title, QStringLiteral("The pasteboard rejected the converted text."));
+}
+
+void HexWindowController::copyAsHex()
+{
+    copySelectionAsText(QStringLiteral("Copy as Hex"), ClipboardFormats::ClipboardTextStyle::hex);
+}
+
+void HexWindowController::copyAsCArray()
+{
+    copySelectionAsText(QStringLiteral("Copy as C Array"), ClipboardFormats::ClipboardTextStyle::cArray);
+}
+
+void HexWindowController::copyAsSwiftArray()
+{
+    copySelectionAsText(QStringLiteral("Copy as Swift Array"), ClipboardFormats::ClipboardTextStyle::swiftArray);
+}
+
+void HexWindowController::copyAsBase64()
+{
+    copySelectionAsText(QStringLiteral("Copy as Base64"), ClipboardFormats::ClipboardTextStyle::base64);
+}
+
+void HexWindowController::copyAsPythonBytes()
+{
+    copySelectionAsText(QStringLiteral("Copy as Python Bytes"), ClipboardFormats::ClipboardTextStyle::pythonBytes);
+}
+
+void HexWindowController::copyAsJSONByteArray()
+{
+    copySelectionAsText(QStringLiteral("Copy as JSON Byte Array"),
+                        ClipboardFormats::ClipboardTextStyle::jsonByteArray);
+}
+
+std::optional<std::pair<QString, int64_t>> HexWindowController::boundedPasteboardString(
+    const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const int64_t length = TextScalars::utf8Length(*text);
+    if (length > maxClipboardTextSourceBytes) {
+        showMessage(pasteTitle, QStringLiteral("Clipboard text is too large to paste safely. The text source limit "
+                                               "is %1 bytes.")
+                                    .arg(QString::number(maxClipboardTextSourceBytes)));
+        return std::nullopt;
+    }
+    return std::make_pair(*text, length);
+}
+
+void HexWindowController::paste()
+{
+    assertMainThread();
+    if (refuseWhileBusy(pasteTitle))
+        return;
+    // Copied out at once: the clipboard's data lives only until it changes.
+    ClipboardAccess::PasteSource source = ClipboardAccess::readPasteSource();
+    if (source.rawBytes) {
+        const QByteArray& raw = *source.rawBytes;
+        pastePreparedBytes({reinterpret_cast<const uint8_t*>(raw.constData()), static_cast<size_t>(raw.size())});
+        return;
+    }
+    const auto text = boundedPasteboardString(source.text);
+    if (!text)
+        return;
+    const QString pastedText = text->first;
+    const int64_t sourceByteCount = text->second;
+    // Hex-shaped text is read as hex up to the whole text limit.
+    auto convert = [pastedText] {
+        return ClipboardFormats::bytesForPastedText(pastedText, maxGeneratedInputBytes,
+                                                    ClipboardFormats::maxPastedHexInputCharacters);
+    };
+    if (sourceByteCount < backgroundEditThresholdBytes) {
+        BackgroundResult<std::vector<uint8_t>> result = BusyRunner::runCatching(convert);
+        if (const auto* error = std::get_if<QuorvaneError>(&result)) {
+            showError(pasteTitle + QStringLiteral(" Failed"), *error);
+            return;
+        }
+        pastePreparedBytes(std::get<0>(result));
+        return;
+    }
+    QPointer<HexWindowController> self(this);
+    runBackgroundTask(QStringLiteral("Preparing paste…"), std::move(convert),
+                      [self](BackgroundResult<std::vector<uint8_t>> result) {
+                          if (!self)
+                              return;
+                          if (const auto* error = std::get_if<QuorvaneError>(&result)) {
+                              self->showError(pasteTitle + QStringLiteral(" Failed"), *error);
+                              return;
+                          }
+                          self->pastePreparedBytes(std::get<0>(result));
+                      });
+}
+
+void HexWindowController::pastePreparedBytes(std::span<const uint8_t> bytes)
+{
+    const int64_t n = static_cast<int64_t>(bytes.size());
+    if (n == 0)
+        return;
+    if (!validateGeneratedByteCount(n, pasteTitle))
+        return;
+    const int64_t count = storage().count();
+    const int64_t removed = EditRules::pasteRemovedCount(editor->selection().normalized(count), editor->insertMode(),
+                                                         editor->caretOffset(), count, n);
+    if (!validateResultingDocumentByteCount(removed, n, pasteTitle))
+        return;
+    editor->paste(bytes);
+}
