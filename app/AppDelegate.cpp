@@ -9,6 +9,7 @@
 #include "app/TextWidgetActions.h"
 #include "app/WindowOrder.h"
 #include "app/WindowRelays.h"
+#include "window/HexWindowController.h"
 #include "core/HexDocument.h"
 #include "platform/DocumentController.h"
 #include "platform/MainThread.h"
@@ -33,6 +34,9 @@ AppDelegate::AppDelegate()
     Q_ASSERT(!gInstance);
     gInstance = this;
     terminate_ = [] { QCoreApplication::quit(); };
+    // Untitled documents are byte documents, each with its editor window.
+    HexDocument::registerDocumentType();
+    HexWindowController::registerWindowControllerFactory();
 }
 
 AppDelegate::~AppDelegate()
@@ -77,7 +81,6 @@ void AppDelegate::openFiles(const QStringList& paths)
 void AppDelegate::didFinishLaunching(bool isDefaultLaunch)
 {
     assertMainThread();
-    HexDocument::registerDocumentType();
     buildMenus();
     didFinishLaunching_ = true;
     if (isDefaultLaunch || needsUntitledFallbackAfterExternalOpen_)
@@ -335,6 +338,10 @@ void AppDelegate::refreshMenus()
     if (!mainMenu_ || refreshing_)
         return;
     refreshing_ = true;
+    // Only the current controller's state matters to the menus; follow its changes.
+    if (HexWindowController* controller = currentHexWindowController())
+        connect(controller, &HexWindowController::stateChanged, this, &AppDelegate::refreshMenus,
+            Qt::UniqueConnection);
     const MenuState state = menuState();
     const bool hasActiveWindow = QApplication::activeWindow() != nullptr;
     for (QAction* action : mainMenu_->actions()) {

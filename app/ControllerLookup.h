@@ -13,7 +13,8 @@ namespace ControllerLookup {
 HexWindowController* controllerForWindow(const QWidget* window);
 
 // First answer wins: the active window; the windows front to back (skipping
-// hidden ones); the first visible, not minimised window of the open documents.
+// hidden and minimised ones); the first visible, not minimised window of the
+// open documents.
 HexWindowController* current(const QList<QWidget*>& windowsFrontToBack);
 
 } // namespace ControllerLookup

@@ -6,6 +6,7 @@
 #include "editor_view/HexEditorView.h"
 #include "editor_view/HexFileDropView.h"
 #include "platform/gui/Interaction.h"
+#include "platform/gui/MenuBarFactory.h"
 #include "window/BookmarkAdjustment.h"
 #include "window/FrequencyWindowController.h"
 #include "window/StatusText.h"
@@ -63,6 +64,8 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     // The window's minimum follows the central widget's.
     drop->setMinimumSize(minimumContentSize);
     window->setCentralWidget(drop);
+    // The window's own menu bar of the shared actions, before the window is sized.
+    MenuBarFactory::installMenuBar(window);
     dropView_ = drop;
     QPointer<HexWindowController> self(this);
     drop->setFileDropHandler([self](const std::filesystem::path& path) {

@@ -1,0 +1,249 @@
+#include "app/AppDelegate.h"
+
+#include "app/WindowOrder.h"
+#include "core/HexDocument.h"
+#include "core/HexStorage.h"
+#include "editor_view/HexEditorView.h"
+#include "platform/DocumentController.h"
+#include "platform/gui/RecordingInteraction.h"
+#include "window/FrequencyWindowController.h"
+#include "window/HexWindowController.h"
+#include "window/WindowWidgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowRelaysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Before the first QSettings use of this process.
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+        shell.setTerminateHandler([] {});
+        shell.didFinishLaunching(false);
+    }
+    void TearDown() override
+    {
+        const auto documents = DocumentController::shared().documents();
+        for (const auto& document : documents)
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A shown document window holding the bytes.
+    HexWindowController* openWindow(const QByteArray& bytes)
+    {
+        auto document = std::static_pointer_cast<HexDocument>(
+            DocumentController::shared().openUntitledDocumentAndDisplay(false));
+        document->read(bytes);
+        document->makeWindowControllers();
+        document->showWindows();
+        auto* controller = dynamic_cast<HexWindowController*>(document->windowControllers().front().get());
+        activate(controller->window());
+        return controller;
+    }
+
+    void activate(QWidget* window)
+    {
+        window->show();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        shell.windowOrder()->noteActivated(window);
+    }
+
+    QTemporaryDir configHome;
+    RecordingInteraction recorder;
+    AppDelegate shell;
+};
+
+TEST_F(WindowRelaysTest, RelaysReachTheActiveWindowsController)
+{
+    HexWindowController* first = openWindow(QByteArray(64, 'a'));
+    HexWindowController* second = openWindow(QByteArray(5000, 'b'));
+    EXPECT_EQ(shell.currentHexWindowController(), second);
+
+    shell.dispatch("forwardBytesPerRow32");
+    EXPECT_EQ(second->editor->bytesPerRow(), 32);
+    EXPECT_EQ(first->editor->bytesPerRow(), 16);
+    EXPECT_EQ(QSettings(QStringLiteral("brannoc"), QStringLiteral("QuorvanePro"))
+                  .value(HexWindowController::bytesPerRowDefaultsKey)
+                  .toInt(),
+        32);
+
+    second->editor->setCaretOffset(4660);
+    shell.dispatch("forwardCopyCurrentOffset");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0x00001234"));
+
+    activate(first->window());
+    EXPECT_EQ(shell.currentHexWindowController(), first);
+    shell.dispatch("forwardSelectAll");
+    EXPECT_EQ(first->editor->selection(), (HexSelection{0, 64}));
+    EXPECT_EQ(second->editor->selection().length, 0);
+
+    // Delete removes the selection of that window only.
+    shell.dispatch("forwardDeleteSelection");
+    EXPECT_EQ(first->hexDocument->storage()->count(), 0);
+    EXPECT_EQ(second->hexDocument->storage()->count(), 5000);
+    EXPECT_TRUE(recorder.alerts.isEmpty());
+
+    // Undo through the menu restores it; the item follows the undo history.
+    shell.refreshMenus();
+    EXPECT_TRUE(shell.menuAction("forwardUndo")->isEnabled());
+    shell.dispatch("forwardUndo");
+    EXPECT_EQ(first->hexDocument->storage()->count(), 64);
+    EXPECT_TRUE(shell.menuAction("forwardRedo")->isEnabled());
+}
+
+TEST_F(WindowRelaysTest, BusyWindowRefusesThroughTheMenuButTheRelaysKeepTheirOwnRules)
+{
+    HexWindowController* controller = openWindow(QByteArray(100, 'x'));
+    controller->editor->setSelection({10, 5});
+    shell.refreshMenus();
+    EXPECT_TRUE(shell.menuAction("forwardDeleteSelection")->isEnabled());
+
+    ASSERT_TRUE(controller->beginBusyStatus(QStringLiteral("Working")));
+    // The busy state refreshed the menus at once.
+    for (const char* name : {"forwardDeleteSelection", "forwardSelectAll", "forwardBytesPerRow8", "forwardUndo"})
+        EXPECT_FALSE(shell.menuAction(name)->isEnabled()) << name;
+    EXPECT_TRUE(shell.menuAction("showAbout")->isEnabled());
+    EXPECT_TRUE(shell.menuAction("newDocument")->isEnabled());
+
+    // A stale shortcut reaches the dispatcher, which asks again and refuses.
+    shell.dispatch("forwardDeleteSelection");
+    EXPECT_EQ(controller->hexDocument->storage()->count(), 100);
+    EXPECT_TRUE(recorder.alerts.isEmpty());
+
+    // Called directly: Delete alerts, Undo beeps, bytes per row acts at once.
+    shell.relays().run("forwardDeleteSelection");
+    ASSERT_EQ(recorder.alerts.size(), 1);
+    EXPECT_EQ(recorder.alerts[0].messageText, QStringLiteral("Delete"));
+    EXPECT_EQ(recorder.alerts[0].informativeText,
+        QStringLiteral("Another operation is already running. Wait for it to finish before editing."));
+    EXPECT_EQ(controller->hexDocument->storage()->count(), 100);
+    shell.relays().run("forwardUndo");
+    EXPECT_EQ(recorder.beeps, 1);
+    shell.relays().run("forwardBytesPerRow8");
+    EXPECT_EQ(controller->editor->bytesPerRow(), 8);
+    shell.relays().run("forwardSelectAll");
+    EXPECT_EQ(controller->editor->selection(), (HexSelection{0, 100}));
+
+    controller->endBusyStatus();
+    EXPECT_TRUE(shell.menuAction("forwardDeleteSelection")->isEnabled());
+}
+
+// A report window maps to its document's controller, but its read-only text
+// keeps the editing commands: the document is never touched through it.
+TEST_F(WindowRelaysTest, ReportTextTakesTheEditingCommandsBeforeTheDocument)
+{
+    HexWindowController* controller = openWindow(QByteArray(32, 'r'));
+    controller->editor->setSelection({0, 4});
+    controller->editor->deleteSelectionOrByte(false);
+    ASSERT_TRUE(controller->hexDocument->undoManager().canUndo());
+
+    auto report = std::make_unique<FrequencyWindowController>(QStringLiteral("report text"), controller->window());
+    FrequencyWindowController* reportController = report.get();
+    controller->retainUtilityWindow(std::move(report));
+    activate(reportController->window());
+    reportController->textView()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(shell.currentHexWindowController(), controller);
+    EXPECT_EQ(AppDelegate::focusedTextWidget(), reportController->textView());
+
+    shell.refreshMenus();
+    EXPECT_TRUE(shell.menuAction("forwardSelectAll")->isEnabled());
+    EXPECT_FALSE(shell.menuAction("forwardUndo")->isEnabled());
+    EXPECT_FALSE(shell.menuAction("forwardDeleteSelection")->isEnabled());
+    // The other commands still act on the document window.
+    EXPECT_TRUE(shell.menuAction("forwardBytesPerRow32")->isEnabled());
+
+    shell.dispatch("forwardSelectAll");
+    EXPECT_TRUE(reportController->textView()->textCursor().hasSelection());
+    EXPECT_EQ(controller->editor->selection().length, 0);
+
+    // Undo with the text focused beeps, though the document could undo.
+    shell.relays().run("forwardUndo");
+    EXPECT_EQ(recorder.beeps, 1);
+    EXPECT_EQ(controller->hexDocument->storage()->count(), 28);
+    shell.relays().run("forwardDeleteSelection");
+    EXPECT_EQ(recorder.beeps, 2);
+    EXPECT_EQ(reportController->textView()->toPlainText(), QStringLiteral("report text"));
+
+    shell.dispatch("forwardBytesPerRow32");
+    EXPECT_EQ(controller->editor->bytesPerRow(), 32);
+}
+
+TEST_F(WindowRelaysTest, WithoutADocumentWindowTheRelaysDoNothing)
+{
+    for (const char* name : {"forwardUndo", "forwardRedo", "forwardDeleteSelection", "forwardSelectAll",
+             "forwardBytesPerRow16", "forwardCopyCurrentOffset"})
+        EXPECT_TRUE(shell.relays().run(name)) << name;
+    EXPECT_EQ(recorder.beeps, 0);
+    EXPECT_TRUE(recorder.alerts.isEmpty());
+    EXPECT_EQ(shell.currentHexWindowController(), nullptr);
+
+    // A hidden document window is not current.
+    HexWindowController* controller = openWindow(QByteArray(8, 'h'));
+    controller->window()->hide();
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(shell.currentHexWindowController(), nullptr);
+    controller->window()->showMinimized();
+    EXPECT_EQ(shell.currentHexWindowController(), nullptr);
+}
+
+// The window order decides, not the last document window: with document A,
+// then a report of B, then the About window, the menus act on B.
+TEST_F(WindowRelaysTest, AboutWindowLeavesTheMenusOnTheMostRecentOwner)
+{
+    HexWindowController* a = openWindow(QByteArray(8, 'a'));
+    HexWindowController* b = openWindow(QByteArray(8, 'b'));
+    a->editor->setBytesPerRow(16);
+    b->editor->setBytesPerRow(16);
+    activate(a->window());
+    auto report = std::make_unique<FrequencyWindowController>(QStringLiteral("b report"), b->window());
+    FrequencyWindowController* reportController = report.get();
+    b->retainUtilityWindow(std::move(report));
+    activate(reportController->window());
+    shell.showAbout();
+    activate(shell.aboutWindow());
+    EXPECT_EQ(AppDelegate::hexWindowController(shell.aboutWindow()), nullptr);
+    EXPECT_EQ(shell.currentHexWindowController(), b);
+    shell.dispatch("forwardBytesPerRow8");
+    EXPECT_EQ(b->editor->bytesPerRow(), 8);
+    EXPECT_EQ(a->editor->bytesPerRow(), 16);
+}
+
+} // namespace
+
+namespace {
+
+// Real key presses: the refresh on ShortcutOverride decides the very key, and
+// the shortcuts of the window's own menu bar reach the relays.
+TEST_F(WindowRelaysTest, ShortcutsOfTheWindowMenuBarFollowTheStateOfThatMoment)
+{
+    HexWindowController* controller = openWindow(QByteArray(40, 'k'));
+    ASSERT_NE(controller->window()->menuWidget(), nullptr);
+    controller->editor->setFocus();
+    QApplication::processEvents();
+
+    // Enabled only by the refresh that this key press triggers.
+    shell.menuAction("forwardSelectAll")->setEnabled(false);
+    QTest::keyClick(controller->editor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(controller->editor->selection(), (HexSelection{0, 40}));
+
+    // Ctrl+Backspace is the menu's forward Delete of the selection.
+    QTest::keyClick(controller->editor, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(controller->hexDocument->storage()->count(), 0);
+    QTest::keyClick(controller->editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(controller->hexDocument->storage()->count(), 40);
+}
+
+} // namespace
