@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -165,6 +166,55 @@ TEST(HexEditorViewTyping, RefusedWhenOverTheLimitOrDisabled)
     EXPECT_EQ(h.interaction.beeps, 8);
     EXPECT_EQ(h.bytes(), hexBytes("01 02 03"));
     EXPECT_EQ(h.delegate.log(), "");
+}
+
+TEST(HexEditorViewTyping, RandomKeysAlwaysAnnounceWhatTheyChange)
+{
+    // Random typing, moves, deletions, clicks and mode switches; typeKeys checks
+    // every key against the announcement rule and the announced range.
+    static const char* const keys[] = {"0", "7", "a", "F", "5", "x", " ", "{Del}", "{BS}", "{L}", "{R}",
+                                       "{U}", "{D}", "{SL}", "{SR}", "{SD}", "{Home}"};
+    std::mt19937 rng(20261219);
+    for (int round = 0; round < 6; ++round) {
+        ViewHarness h(Bytes(size_t(rng() % 40), 0x41));
+        std::string history; // the picks so far, for the failure message
+        for (int step = 0; step < 120; ++step) {
+            const unsigned pick = rng() % 24;
+            history += " " + std::to_string(pick);
+            SCOPED_TRACE(history);
+            const int64_t count = h.storage->count();
+            if (pick < 17) {
+                typeKeys(h, keys[pick]);
+            } else if (pick == 17) {
+                h.view->setInsertMode(!h.view->insertMode());
+            } else if (pick < 21 && count > 0) {
+                const int64_t o = int64_t(rng() % uint64_t(count));
+                h.click(pick == 18 ? h.hexDigitPoint(o, true) : pick == 19 ? h.hexDigitPoint(o) : h.asciiPoint(o));
+            } else if (pick == 21) {
+                const Bytes bytes(rng() % 3, uint8_t(rng()));
+                if (!bytes.empty())
+                    h.halfTypedByte.reset();
+                h.view->paste(bytes);
+            } else {
+                const uint32_t n = rng() % 8;
+                h.view->setSelection({int64_t(rng() % 50), n});
+            }
+            ASSERT_LE(h.view->caretOffset(), h.storage->count());
+            ASSERT_GE(h.view->caretOffset(), 0);
+        }
+        // Every announcement is followed by its report.
+        const std::string log = h.delegate.log();
+        size_t pending = 0;
+        for (const auto& call : h.delegate.calls) {
+            if (call[0] == 'W') {
+                EXPECT_EQ(pending, 0u);
+                ++pending;
+            } else if (call == "D") {
+                pending = 0;
+            }
+        }
+        EXPECT_EQ(pending, 0u);
+    }
 }
 
 struct MoveCase {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 // Types a key sequence into the view: plain characters as typed text, and
@@ -16,7 +18,7 @@
 // half-typed.
 inline void typeKeys(ViewHarness& h, const std::string& keys)
 {
-    std::optional<int64_t> halfTypedByte;
+    std::optional<int64_t>& halfTypedByte = h.halfTypedByte;
     for (size_t i = 0; i < keys.size();) {
         std::string token;
         bool named = false;
@@ -77,6 +79,13 @@ inline void typeKeys(ViewHarness& h, const std::string& keys)
             if (announced) {
                 EXPECT_EQ(h.delegate.bytesAtAnnouncements.back(), before)
                     << "bytes changed before the announcement at key " << token;
+                // The announced range is exactly what changed: undo restores from it.
+                const auto a = h.delegate.announcements.back();
+                ASSERT_EQ(int64_t(after.size()), int64_t(before.size()) - a.removed + a.inserted) << token;
+                EXPECT_TRUE(std::equal(before.begin(), before.begin() + a.start, after.begin())) << token;
+                EXPECT_TRUE(std::equal(before.begin() + a.start + a.removed, before.end(),
+                                       after.begin() + a.start + a.inserted))
+                    << token;
             }
             if (!announced) {
                 ASSERT_TRUE(halfTypedByte.has_value()) << "unannounced write at key " << token;
@@ -88,9 +97,14 @@ inline void typeKeys(ViewHarness& h, const std::string& keys)
                 }
             }
         }
-        halfTypedByte.reset();
-        if (announced && !h.view->editingHighNibble())
-            halfTypedByte = h.view->caretOffset();
+        // Coverage starts with an announced high digit and lasts while the view
+        // stays on that half-typed byte (keys it refuses leave it there).
+        const bool hexDigit = !named && std::isxdigit(static_cast<unsigned char>(token[0]));
+        const bool stillHalfTyped = !h.view->editingHighNibble() && !h.view->pendingLowNibbleEditAnnouncement();
+        if (announced)
+            halfTypedByte = hexDigit && stillHalfTyped ? std::optional<int64_t>(h.view->caretOffset()) : std::nullopt;
+        else if (after != before || !stillHalfTyped || h.view->caretOffset() != halfTypedByte)
+            halfTypedByte.reset();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
                         + std::to_string(inserted) + (actionName == QStringLiteral("Edit") ? ")" : ",?)"));
         auto bytes = view.storage()->bytes();
         bytesAtAnnouncements.emplace_back(bytes.begin(), bytes.end());
+        announcements.push_back({start, removed, inserted});
     }
     void hexEditorDidEdit(HexEditorView&) override { calls.push_back("D"); }
     void hexEditorSelectionDidChange(HexEditorView&) override { calls.push_back("S"); }
@@ -41,10 +43,15 @@ public:
     {
         calls.clear();
         bytesAtAnnouncements.clear();
+        announcements.clear();
     }
 
     std::vector<std::string> calls;
     std::vector<std::vector<uint8_t>> bytesAtAnnouncements;
+    struct Announcement {
+        int64_t start, removed, inserted;
+    };
+    std::vector<Announcement> announcements;
 };
 
 // A plain window hosting the view the way the document window will: shown
@@ -95,7 +102,11 @@ public:
         return viewportPoint({view->hexLayout().asciiCellX(column) + view->charWidth() * 0.5, rowMiddle(offset)});
     }
 
-    void click(QPoint p) { QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, p); }
+    void click(QPoint p)
+    {
+        halfTypedByte.reset();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    }
     void press(QPoint p) { QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, p); }
     void release(QPoint p) { QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, p); }
     void dragTo(QPoint p)
@@ -104,6 +115,10 @@ public:
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &move);
     }
+
+    // The byte whose high digit was announced by the last key, while its low
+    // digit may still follow without an announcement of its own (see typeKeys).
+    std::optional<int64_t> halfTypedByte;
 
     RecordingInteraction interaction;
     RecordingDelegate delegate;
