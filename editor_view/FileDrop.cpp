@@ -9,6 +9,12 @@
 
 #include <sys/stat.h>
 
+bool isFolderOnFileSystem(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::optional<std::filesystem::path> firstDroppedFile(const QMimeData* mimeData)
 {
     if (!mimeData || !mimeData->hasUrls())
@@ -28,10 +34,10 @@ std::optional<std::filesystem::path> firstDroppedFile(const QMimeData* mimeData)
         // File managers send folders without a trailing slash, so ask the file
         // system. A path that cannot be examined is still chosen; opening it
         // reports why.
-        struct stat status {};
-        if (::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        std::filesystem::path file(path.toStdString());
+        if (isFolderOnFileSystem(file))
             continue;
-        return std::filesystem::path(path.toStdString());
+        return file;
     }
     return std::nullopt;
 }

@@ -12,6 +12,10 @@ class QObject;
 // Called with the dropped file; the window sets it to open the file in itself.
 using FileDropHandler = std::function<void(const std::filesystem::path&)>;
 
+// Whether the path names a folder, following symbolic links (the test that
+// refuses dropped folders; the window's open of a dropped file uses it too).
+bool isFolderOnFileSystem(const std::filesystem::path& path);
+
 // The first URL of the drag that is a local file, has no trailing "/" and is not
 // a folder on the file system (symbolic links followed; file managers send
 // folders without the slash). A path that does not exist is chosen: opening it
