@@ -1,6 +1,8 @@
 // Stable read of a large file (page cache warm) against a plain read loop
-// into a buffer allocated the same way and sized once, measured in the same
-// run. Also reports the stable read's peak memory above the file size.
+// into a preallocated buffer, measured in the same run: once with a fresh
+// buffer from the same huge-page allocator (ratio) and once with a buffer
+// reused and already faulted in (ratio_vs_reused). Also reports the stable
+// read's peak memory above the file size.
 //
 // QUORVANE_BENCH_BYTES overrides the file size (default 1 GiB).
 
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -72,10 +75,9 @@ void resetPeakMemory()
     }
 }
 
-// The baseline: a buffer of the file's size from the same allocator, filled by one read loop.
-int64_t plainRead(const fs::path& path, int64_t size)
+// The baseline: one read loop into a buffer of the file's size.
+int64_t readInto(const fs::path& path, int64_t size, ByteBuffer& buffer)
 {
-    ByteBuffer buffer(static_cast<size_t>(size));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     int64_t total = 0;
     while (total < size) {
@@ -89,6 +91,15 @@ int64_t plainRead(const fs::path& path, int64_t size)
     return total;
 }
 
+// The same, into a fresh buffer from the same allocator (what a read that
+// returns its bytes has to pay for as well).
+int64_t plainRead(const fs::path& path, int64_t size)
+{
+    ByteBuffer buffer;
+    buffer.resize(static_cast<size_t>(size));
+    return readInto(path, size, buffer);
+}
+
 double secondsOf(const std::function<void()>& work)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -100,19 +111,36 @@ void BM_StableReadVersusPlainRead(benchmark::State& state)
 {
     const fs::path& file = benchFile();
     const int64_t size = benchByteCount();
-    plainRead(file, size); // warm the page cache
+    ByteBuffer reused(static_cast<size_t>(size));
+    readInto(file, size, reused); // warms the page cache and faults the reused buffer in
     double plainTotal = 0;
+    double reusedTotal = 0;
     double stableTotal = 0;
     int64_t peakExtraKiB = 0;
+    int64_t round = 0;
     for (auto _ : state) {
-        const double plain = secondsOf([&] { benchmark::DoNotOptimize(plainRead(file, size)); });
-        const int64_t residentBefore = statusKiB("VmRSS");
-        resetPeakMemory();
-        const double stable = secondsOf([&] {
-            auto snapshot = SecureFileAccess::readSnapshot(file, std::nullopt);
-            benchmark::DoNotOptimize(snapshot.bytes.data());
-        });
-        peakExtraKiB = std::max(peakExtraKiB, statusKiB("VmHWM") - residentBefore - size / 1024);
+        // Each measured read follows a read into the reused buffer and the
+        // order alternates, so that neither one always runs in the other's wake.
+        const bool plainFirst = round++ % 2 == 0;
+        double plain = 0;
+        double stable = 0;
+        int64_t residentBefore = 0;
+        const auto measurePlain = [&] {
+            plain = secondsOf([&] { benchmark::DoNotOptimize(plainRead(file, size)); });
+        };
+        const auto measureStable = [&] {
+            residentBefore = statusKiB("VmRSS");
+            resetPeakMemory();
+            stable = secondsOf([&] {
+                auto snapshot = SecureFileAccess::readSnapshot(file, std::nullopt);
+                benchmark::DoNotOptimize(snapshot.bytes.data());
+            });
+            peakExtraKiB = std::max(peakExtraKiB, statusKiB("VmHWM") - residentBefore - size / 1024);
+        };
+        reusedTotal += secondsOf([&] { benchmark::DoNotOptimize(readInto(file, size, reused)); });
+        plainFirst ? measurePlain() : measureStable();
+        reusedTotal += secondsOf([&] { benchmark::DoNotOptimize(readInto(file, size, reused)); });
+        plainFirst ? measureStable() : measurePlain();
         plainTotal += plain;
         stableTotal += stable;
         state.SetIterationTime(stable);
@@ -120,13 +148,17 @@ void BM_StableReadVersusPlainRead(benchmark::State& state)
     const double iterations = double(state.iterations());
     state.counters["plain_s"] = plainTotal / iterations;
     state.counters["stable_s"] = stableTotal / iterations;
+    state.counters["reused_s"] = reusedTotal / (2 * iterations);
+    // Against a plain read into a fresh buffer of the same allocator (the goal: at most 1.3).
     state.counters["ratio"] = stableTotal / plainTotal;
+    // Against a buffer already faulted in, which no read returning new bytes can reuse.
+    state.counters["ratio_vs_reused"] = 2 * stableTotal / reusedTotal;
     state.counters["peak_above_file_MiB"] = double(peakExtraKiB) / 1024.0;
     state.SetBytesProcessed(int64_t(iterations) * size);
 }
 
 } // namespace
 
-BENCHMARK(BM_StableReadVersusPlainRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StableReadVersusPlainRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();
