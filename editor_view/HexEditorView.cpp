@@ -141,6 +141,9 @@ HexEditorView::HexEditorView(QWidget* parent) : QAbstractScrollArea(parent), sto
     viewport()->setAutoFillBackground(false);
     // Every paint covers its whole dirty rectangle with the background.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    // Drops arrive over the viewport (and over the scroll bars at the view). Turning
+    // either flag off, as the window does when it closes, refuses them all.
+    setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 
     font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -962,17 +965,31 @@ void HexEditorView::deleteSelectionOrByte(bool backward)
 
 // ---- drops -----------------------------------------------------------------
 
+bool HexEditorView::acceptsFileDrops() const
+{
+    return acceptDrops() && viewport()->acceptDrops();
+}
+
 void HexEditorView::dragEnterEvent(QDragEnterEvent* event)
 {
-    answerFileDrag(event);
+    if (acceptsFileDrops())
+        answerFileDrag(event);
+    else
+        event->ignore();
 }
 
 void HexEditorView::dragMoveEvent(QDragMoveEvent* event)
 {
-    answerFileDrag(event);
+    if (acceptsFileDrops())
+        answerFileDrag(event);
+    else
+        event->ignore();
 }
 
 void HexEditorView::dropEvent(QDropEvent* event)
 {
-    performFileDrop(event, this, fileDropHandler_);
+    if (acceptsFileDrops())
+        performFileDrop(event, this, fileDropHandler_);
+    else
+        event->ignore();
 }

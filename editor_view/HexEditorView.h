@@ -140,6 +140,7 @@ protected:
 
 private:
     int64_t byteCount() const;
+    bool acceptsFileDrops() const;
     HexSelection normalizedSelection() const;
     QRectF caretDrawingRect() const;
     bool showsCaret() const;

@@ -145,6 +145,19 @@ TEST(FileDrop, BothViewsHandTheFileOverAfterTheDrop)
     const auto o = dragAndDrop(h.view->viewport(), {fileUrl(file)}, true,
                                [&](FileDropHandler f) { h.view->setFileDropHandler(std::move(f)); });
     EXPECT_EQ(o.handled, std::vector<fs::path>{file});
+
+    // Turning drops off on the view or on its viewport (window closing) refuses them.
+    for (QWidget* off : {static_cast<QWidget*>(h.view), h.view->viewport()}) {
+        off->setAcceptDrops(false);
+        for (QWidget* target : {static_cast<QWidget*>(h.view), h.view->viewport()}) {
+            const auto refused = dragAndDrop(target, {fileUrl(file)}, true,
+                                             [&](FileDropHandler f) { h.view->setFileDropHandler(std::move(f)); });
+            EXPECT_FALSE(refused.enterAccepted);
+            EXPECT_FALSE(refused.dropAccepted);
+            EXPECT_TRUE(refused.handled.empty());
+        }
+        off->setAcceptDrops(true);
+    }
 }
 
 TEST(FileDrop, QueuedHandlerDoesNotOutliveItsView)
