@@ -34,25 +34,35 @@ int64_t benchByteCount()
     return int64_t(1) << 30;
 }
 
-// One file for the whole run, removed at exit.
+// One file for the whole run, removed at exit. The folder's path lives on the
+// heap and is never destroyed, so the exit handler can still use it.
+const fs::path* gBenchFolder = nullptr;
+
+void removeBenchFolder()
+{
+    std::error_code ignored;
+    if (gBenchFolder)
+        fs::remove_all(*gBenchFolder, ignored);
+}
+
 const fs::path& benchFile()
 {
-    static const fs::path path = [] {
-        const fs::path dir = fs::temp_directory_path() / ("quorvane-bench-stable-read-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        const fs::path file = dir / "input.bin";
+    static const fs::path* path = [] {
+        gBenchFolder = new fs::path(fs::temp_directory_path()
+                                    / ("quorvane-bench-stable-read-" + std::to_string(::getpid())));
+        std::atexit(removeBenchFolder);
+        fs::create_directories(*gBenchFolder);
+        auto* file = new fs::path(*gBenchFolder / "input.bin");
         std::vector<char> block(size_t(1) << 20);
         std::mt19937_64 rng(42);
         for (auto& c : block)
             c = char(rng());
-        std::ofstream out(file, std::ios::binary);
+        std::ofstream out(*file, std::ios::binary);
         for (int64_t left = benchByteCount(); left > 0; left -= int64_t(block.size()))
             out.write(block.data(), std::streamsize(std::min<int64_t>(left, int64_t(block.size()))));
-        out.close();
-        std::atexit([] { fs::remove_all(benchFile().parent_path()); });
         return file;
     }();
-    return path;
+    return *path;
 }
 
 int64_t statusKiB(const char* key)
