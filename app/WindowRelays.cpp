@@ -3,17 +3,9 @@
 #include "app/ActionRelay.h"
 #include "app/AppDelegate.h"
 #include "app/TextWidgetActions.h"
-#include "core/HexStorage.h"
-#include "core/HexText.h"
-#include "editor_view/HexEditorView.h"
 #include "window/HexWindowController.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QSettings>
-
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -21,10 +13,52 @@ using Operation = void (HexWindowController::*)();
 
 // The relays that run one controller operation and add nothing. A command's
 // line goes here once its operation exists; until then its item stays disabled.
-std::vector<std::pair<const char*, Operation>> operationRelays()
-{
-    return {};
-}
+const std::pair<const char*, Operation> operationRelays[] = {
+    {"forwardCopyAsHex", &HexWindowController::copyAsHex},
+    {"forwardCopyAsCArray", &HexWindowController::copyAsCArray},
+    {"forwardCopyAsSwiftArray", &HexWindowController::copyAsSwiftArray},
+    {"forwardCopyAsBase64", &HexWindowController::copyAsBase64},
+    {"forwardCopyAsPythonBytes", &HexWindowController::copyAsPythonBytes},
+    {"forwardCopyAsJSONByteArray", &HexWindowController::copyAsJSONByteArray},
+    // Copy Current Offset and the bytes-per-row items have no busy test.
+    {"forwardCopyCurrentOffset", &HexWindowController::copyCurrentOffset},
+    {"forwardCopySelectionRange", &HexWindowController::copySelectionRange},
+    {"forwardSelectRange", &HexWindowController::selectRange},
+    {"forwardGoToOffset", &HexWindowController::goToOffset},
+    {"forwardGoToStart", &HexWindowController::goToStart},
+    {"forwardGoToEnd", &HexWindowController::goToEnd},
+    {"forwardBytesPerRow8", &HexWindowController::bytesPerRow8},
+    {"forwardBytesPerRow16", &HexWindowController::bytesPerRow16},
+    {"forwardBytesPerRow32", &HexWindowController::bytesPerRow32},
+    {"forwardToggleInsertMode", &HexWindowController::toggleInsertMode},
+    {"forwardInsertBytes", &HexWindowController::insertBytes},
+    {"forwardInsertFileAtOffset", &HexWindowController::insertFileAtOffset},
+    {"forwardAppendFileToEnd", &HexWindowController::appendFileToEnd},
+    {"forwardCropToSelection", &HexWindowController::cropToSelection},
+    {"forwardFillSelection", &HexWindowController::fillSelection},
+    {"forwardFillSelectionWithZero", &HexWindowController::fillSelectionWithZero},
+    {"forwardFillSelectionWithFF", &HexWindowController::fillSelectionWithFF},
+    {"forwardInvertSelection", &HexWindowController::invertSelection},
+    {"forwardReverseSelection", &HexWindowController::reverseSelection},
+    {"forwardSwapSelection16", &HexWindowController::swapSelection16},
+    {"forwardSwapSelection32", &HexWindowController::swapSelection32},
+    {"forwardXorSelection", &HexWindowController::xorSelection},
+    {"forwardAndSelection", &HexWindowController::andSelection},
+    {"forwardOrSelection", &HexWindowController::orSelection},
+    {"forwardEditCurrentValue", &HexWindowController::editCurrentValue},
+    {"forwardBitEditor", &HexWindowController::bitEditor},
+};
+
+// The editing commands that a focused text widget takes first; otherwise the
+// controller's operation, which makes its own busy refusal (Cut, Copy, Paste,
+// Delete) or has none (Select All).
+const std::pair<const char*, Operation> textFirstRelays[] = {
+    {"forwardCut", &HexWindowController::cut},
+    {"forwardCopy", &HexWindowController::copy},
+    {"forwardPaste", &HexWindowController::paste},
+    {"forwardDeleteSelection", &HexWindowController::deleteSelection},
+    {"forwardSelectAll", &HexWindowController::selectAll},
+};
 
 // Undo and Redo: a focused text widget first, and never the document after it.
 void undoOrRedo(AppDelegate& shell, bool undo)
@@ -44,69 +78,24 @@ void undoOrRedo(AppDelegate& shell, bool undo)
         controller->performRedo();
 }
 
-void deleteSelection(AppDelegate& shell)
-{
-    if (shell.sendTextAction("forwardDeleteSelection"))
-        return;
-    HexWindowController* controller = shell.currentHexWindowController();
-    if (!controller)
-        return;
-    if (controller->isBusy) {
-        controller->showMessage(QStringLiteral("Delete"), HexWindowController::busyEditingMessage);
-        return;
-    }
-    controller->editor->deleteSelectionOrByte(false);
-}
-
-void selectAll(AppDelegate& shell)
-{
-    if (shell.sendTextAction("forwardSelectAll"))
-        return;
-    HexWindowController* controller = shell.currentHexWindowController();
-    if (!controller)
-        return;
-    // The caret first: its assignment forgets the selection anchor.
-    controller->editor->setCaretOffset(0);
-    controller->editor->setSelection(HexSelection{0, controller->editor->storage()->count()});
-}
-
-// Applies at once, also while busy; later windows read the setting, open ones keep theirs.
-void setBytesPerRow(AppDelegate& shell, int bytesPerRow)
-{
-    HexWindowController* controller = shell.currentHexWindowController();
-    if (!controller)
-        return;
-    controller->editor->setBytesPerRow(bytesPerRow);
-    QSettings(QStringLiteral("brannoc"), QStringLiteral("QuorvanePro"))
-        .setValue(HexWindowController::bytesPerRowDefaultsKey, bytesPerRow);
-    controller->updateStatus();
-}
-
-void copyCurrentOffset(AppDelegate& shell)
-{
-    HexWindowController* controller = shell.currentHexWindowController();
-    if (!controller)
-        return;
-    // Replaces every format on the clipboard with the plain text.
-    QGuiApplication::clipboard()->setText(QStringLiteral("0x") + uppercaseHex(controller->editor->caretOffset(), 8));
-}
-
 } // namespace
 
 void registerWindowRelays(ActionRelay& relays, AppDelegate& shell)
 {
-    for (const auto& [name, operation] : operationRelays()) {
-        relays.add(name, [&shell, operation] {
+    for (const auto& [name, operation] : operationRelays) {
+        relays.add(name, [&shell, operation = operation] {
+            if (HexWindowController* controller = shell.currentHexWindowController())
+                (controller->*operation)();
+        });
+    }
+    for (const auto& [name, operation] : textFirstRelays) {
+        relays.add(name, [&shell, name = name, operation = operation] {
+            if (shell.sendTextAction(name))
+                return;
             if (HexWindowController* controller = shell.currentHexWindowController())
                 (controller->*operation)();
         });
     }
     relays.add("forwardUndo", [&shell] { undoOrRedo(shell, true); });
     relays.add("forwardRedo", [&shell] { undoOrRedo(shell, false); });
-    relays.add("forwardDeleteSelection", [&shell] { deleteSelection(shell); });
-    relays.add("forwardSelectAll", [&shell] { selectAll(shell); });
-    relays.add("forwardBytesPerRow8", [&shell] { setBytesPerRow(shell, 8); });
-    relays.add("forwardBytesPerRow16", [&shell] { setBytesPerRow(shell, 16); });
-    relays.add("forwardBytesPerRow32", [&shell] { setBytesPerRow(shell, 32); });
-    relays.add("forwardCopyCurrentOffset", [&shell] { copyCurrentOffset(shell); });
 }

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/MainMenuModel.h"
 #include "app/WindowOrder.h"
 #include "core/HexDocument.h"
 #include "core/HexStorage.h"
@@ -129,6 +130,9 @@ TEST_F(WindowRelaysTest, BusyWindowRefusesThroughTheMenuButTheRelaysKeepTheirOwn
     EXPECT_EQ(recorder.alerts[0].informativeText,
         QStringLiteral("Another operation is already running. Wait for it to finish before editing."));
     EXPECT_EQ(controller->hexDocument->storage()->count(), 100);
+    shell.relays().run("forwardCopy");
+    ASSERT_EQ(recorder.alerts.size(), 2);
+    EXPECT_EQ(recorder.alerts[1].messageText, QStringLiteral("Copy"));
     shell.relays().run("forwardUndo");
     EXPECT_EQ(recorder.beeps, 1);
     shell.relays().run("forwardBytesPerRow8");
@@ -183,9 +187,20 @@ TEST_F(WindowRelaysTest, ReportTextTakesTheEditingCommandsBeforeTheDocument)
 
 TEST_F(WindowRelaysTest, WithoutADocumentWindowTheRelaysDoNothing)
 {
-    for (const char* name : {"forwardUndo", "forwardRedo", "forwardDeleteSelection", "forwardSelectAll",
-             "forwardBytesPerRow16", "forwardCopyCurrentOffset"})
-        EXPECT_TRUE(shell.relays().run(name)) << name;
+    // Every registered relay serves a forward item of the menus.
+    int registered = 0;
+    for (std::string_view name : MainMenuModel::actionNames()) {
+        if (MainMenuModel::isForwardAction(name) && shell.relays().has(name))
+            ++registered;
+    }
+    EXPECT_EQ(std::size_t(registered), shell.relays().size());
+    EXPECT_GE(registered, 39);
+
+    for (std::string_view name : MainMenuModel::actionNames()) {
+        if (shell.relays().has(name)) {
+            EXPECT_TRUE(shell.relays().run(name)) << name;
+        }
+    }
     EXPECT_EQ(recorder.beeps, 0);
     EXPECT_TRUE(recorder.alerts.isEmpty());
     EXPECT_EQ(shell.currentHexWindowController(), nullptr);
