@@ -13,10 +13,8 @@ bool isMainThread() noexcept
     return !app || QThread::currentThread() == app->thread();
 }
 
-#ifndef NDEBUG
-void assertMainThreadFailed(const char* function) noexcept
+void assertMainThreadFailed(const char* file, int line, const char* function) noexcept
 {
-    std::fprintf(stderr, "Quorvane Pro: %s called off the main thread\n", function);
+    std::fprintf(stderr, "Quorvane Pro: %s called off the main thread (%s:%d)\n", function, file, line);
     std::abort();
 }
-#endif
