@@ -30,8 +30,11 @@
 // writer and the document's safe save.
 //
 // Paths are absolute std::filesystem::path values whose bytes are used as they
-// are (Linux names are bytes). Callers holding a URL convert it first and raise
-// one of the "not a local file" errors below when it is not local.
+// are (Linux names are bytes). Callers holding a URL convert it first; an empty
+// path stands for a URL that is not a local file, and each operation answers it
+// with its own "not a local file" error (1200, or 1205 for the document write),
+// while protected lists and same-file tests simply skip it. A path containing a
+// NUL byte fails as EINVAL.
 namespace SecureFileAccess {
 
 namespace fs = std::filesystem;
