@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // The top-level widget; it tells its controller when it closes.
 class ReportWindow final : public QWidget {
 public:
@@ -79,6 +81,40 @@ FrequencyWindowController::FrequencyWindowController(const QString& report, cons
         window_->move(frame.topLeft());
     }
     textView_->setFocus();
+}
+
+QString FrequencyWindowController::frequencyReport(std::span<const uint8_t> bytes)
+{
+    // Four interleaved tables keep the counting loop free of store-to-load stalls.
+    std::array<std::array<int64_t, 256>, 4> partial{};
+    size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4) {
+        ++partial[0][bytes[i]];
+        ++partial[1][bytes[i + 1]];
+        ++partial[2][bytes[i + 2]];
+        ++partial[3][bytes[i + 3]];
+    }
+    for (; i < bytes.size(); ++i)
+        ++partial[0][bytes[i]];
+    std::array<int64_t, 256> counts{};
+    for (size_t v = 0; v < 256; ++v)
+        counts[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
+    return frequencyReport(counts, static_cast<int64_t>(bytes.size()));
+}
+
+QString FrequencyWindowController::frequencyReport(const std::array<int64_t, 256>& counts, int64_t total)
+{
+    QString report = QStringLiteral("Byte  Count      Percent\n---------------------------\n");
+    report.reserve(report.size() + 256 * 32);
+    for (int value = 0; value < 256; ++value) {
+        const int64_t count = counts[size_t(value)];
+        QString countText = QString::number(count);
+        // Left-justified in 11 columns, and never touching the percent.
+        countText = countText.leftJustified(std::max<qsizetype>(11, countText.size() + 1), QLatin1Char(' '));
+        const double percent = total > 0 ? 100.0 * double(count) / double(total) : 0.0;
+        report += QString::asprintf("0x%02X  ", value) + countText + QString::asprintf("%6.3f%%\n", percent);
+    }
+    return report;
 }
 
 FrequencyWindowController::~FrequencyWindowController()

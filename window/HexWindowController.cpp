@@ -317,7 +317,8 @@ void HexWindowController::showWindow()
         window_->layout()->activate();
         const QSize chrome = content ? window_->size() - content->size() : QSize();
         const QSize minimum = (content ? content->minimumSize() : minimumContentSize) + chrome;
-        QSize size = window_->size().expandedTo(minimum);
+        // The designed content size again: the shell may have added the menu bar since.
+        QSize size = (designedContentSize + chrome).expandedTo(minimum);
         const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
         QPoint origin = window_->pos();
         if (screen) {

@@ -34,15 +34,3 @@ void HexWindowController::addBookmark()
     assertMainThread();
     interaction().beep();
 }
-
-void HexWindowController::showChecksums()
-{
-    assertMainThread();
-    interaction().beep();
-}
-
-void HexWindowController::showByteFrequency()
-{
-    assertMainThread();
-    interaction().beep();
-}

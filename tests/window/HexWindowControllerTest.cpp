@@ -599,3 +599,30 @@ TEST_F(WindowTest, ClosingWhileBusyIsRefused)
     EXPECT_TRUE(c.window()->isVisible());
     c.endBusyStatus();
 }
+
+TEST_F(WindowTest, ChecksumsAndByteFrequencyRunInTheBackground)
+{
+    HexWindowController& c = open(std::vector<uint8_t>{0xFF, 0xFF, 0x41});
+    c.editor->setSelection({0, 2});
+    c.showChecksums();
+    EXPECT_TRUE(c.isBusy);
+    EXPECT_EQ(c.status->text(), "Calculating checksums…");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recording.alerts.isEmpty(); }, 10000));
+    EXPECT_EQ(recording.alerts[0].messageText, "Checksums");
+    EXPECT_TRUE(recording.alerts[0].informativeText.startsWith("Selection 0x00000000 - 0x00000001\nSize: 2 bytes\n"));
+    EXPECT_TRUE(recording.alerts[0].informativeText.contains("SUM8: FE"));
+
+    c.showByteFrequency();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.retainedUtilityWindows.empty(); }, 10000));
+    FrequencyWindowController& report = *c.retainedUtilityWindows.front();
+    EXPECT_EQ(report.window()->windowTitle(), "Byte Frequency");
+    EXPECT_TRUE(report.textView()->toPlainText().contains("0x41  1          33.333%"));
+    EXPECT_TRUE(report.window()->isVisible());
+
+    // While busy the runner refuses and the failure alert follows.
+    ASSERT_TRUE(c.beginBusyStatus("Working…"));
+    c.showByteFrequency();
+    EXPECT_EQ(recording.alertTitles().mid(1), (QStringList{"Operation Busy", "Byte Frequency Failed"}));
+    EXPECT_EQ(recording.alerts.back().informativeText, "Another operation is already running.");
+    c.endBusyStatus();
+}
