@@ -23,7 +23,7 @@ ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j "$jobs"
 for target in build/fuzz/fuzz/fuzz_*; do
-  [[ -x "$target" ]] || continue
+  [[ -f "$target" && -x "$target" ]] || continue
   echo "Fuzzing $(basename "$target")"
   corpus=$(mktemp -d)
   "$target" -max_total_time="${FUZZ_SECONDS:-5}" -rss_limit_mb=4096 "$corpus" 2>&1 | tail -n 2

@@ -28,15 +28,20 @@ int64_t benchByteCount()
     return int64_t(1) << 30;
 }
 
+// Constructed before main, so its destructor runs after the exit handler below.
+fs::path gBenchFolder;
+
 const fs::path& benchFolder()
 {
-    static const fs::path path = [] {
-        const fs::path dir = fs::temp_directory_path() / ("quorvane-bench-save-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        std::atexit([] { fs::remove_all(benchFolder()); });
-        return dir;
-    }();
-    return path;
+    if (gBenchFolder.empty()) {
+        gBenchFolder = fs::temp_directory_path() / ("quorvane-bench-save-" + std::to_string(::getpid()));
+        fs::create_directories(gBenchFolder);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(gBenchFolder, ec);
+        });
+    }
+    return gBenchFolder;
 }
 
 const ByteBuffer& document()
