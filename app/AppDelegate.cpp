@@ -6,6 +6,8 @@
 #include "app/MainMenu.h"
 #include "app/MainMenuModel.h"
 #include "app/MenuStateSnapshot.h"
+#include "app/OpenRouter.h"
+#include "app/QuitController.h"
 #include "app/TextWidgetActions.h"
 #include "app/WindowOrder.h"
 #include "app/WindowRelays.h"
@@ -17,7 +19,7 @@
 #include "platform/gui/MenuBarFactory.h"
 
 #include <QAction>
-#include <QScopeGuard>
+#include <QFile>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -37,6 +39,8 @@ AppDelegate::AppDelegate()
     // Untitled documents are byte documents, each with its editor window.
     HexDocument::registerDocumentType();
     HexWindowController::registerWindowControllerFactory();
+    openRouter_ = std::make_unique<OpenRouter>(*this);
+    quitController_ = std::make_unique<QuitController>(*this, *openRouter_);
 }
 
 AppDelegate::~AppDelegate()
@@ -44,6 +48,8 @@ AppDelegate::~AppDelegate()
     MenuBarFactory::setBuilder({});
     // Releases the About window and the pending loads; nothing else runs here.
     delete aboutWindowController_.data();
+    quitController_.reset();
+    openRouter_.reset();
     pendingNewWindowDocumentLoads_.clear();
     if (qApp)
         qApp->removeEventFilter(this);
@@ -67,15 +73,11 @@ void AppDelegate::willFinishLaunching()
 void AppDelegate::openFiles(const QStringList& paths)
 {
     assertMainThread();
-    if (!didFinishLaunching_)
-        receivedExternalOpenRequestBeforeLaunchFinished_ = true;
-    // Opening files from outside is not wired yet: the request ends without
-    // success, so a launch that named files still gets its untitled window.
-    Q_UNUSED(paths);
-    if (DocumentController::shared().documents().empty())
-        needsUntitledFallbackAfterExternalOpen_ = true;
-    if (didFinishLaunching_ && needsUntitledFallbackAfterExternalOpen_)
-        openUntitledDocumentIfNeeded();
+    std::vector<std::filesystem::path> files;
+    files.reserve(std::size_t(paths.size()));
+    for (const QString& path : paths)
+        files.emplace_back(QFile::encodeName(path).toStdString());
+    openRouter_->openFiles(std::move(files));
 }
 
 void AppDelegate::didFinishLaunching(bool isDefaultLaunch)
@@ -178,31 +180,14 @@ void AppDelegate::aboutWindowWillClose(const QRect& frame)
 void AppDelegate::requestQuit()
 {
     assertMainThread();
-    if (quitting_)
-        return;
-    quitting_ = true;
-    const auto done = qScopeGuard([this] { quitting_ = false; });
-    // Every window closes through its own close handling (which asks about
-    // unsaved changes); one that refuses keeps the application running.
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        QPointer<QWidget> guard(window);
-        if (guard && guard->isVisible() && !guard->close())
-            return;
-    }
-    if (!DocumentController::shared().documents().empty())
-        return;
-    if (terminate_)
-        terminate_();
+    quitController_->requestQuit();
 }
 
 void AppDelegate::lastWindowClosed()
 {
     assertMainThread();
     // The application stays only while a file is still being read for a window.
-    if (pendingExternalOpenRequests_ != 0 || !pendingNewWindowDocumentLoads_.empty())
-        return;
-    requestQuit();
+    quitController_->scheduleLastWindowCheck();
 }
 
 void AppDelegate::newDocument()
@@ -303,6 +288,7 @@ void AppDelegate::attachForwardTargets()
 void AppDelegate::registerRelays()
 {
     registerWindowRelays(relays_, *this);
+    relays_.add("forwardOpenDocument", [this] { openRouter_->forwardOpenDocument(); });
 }
 
 QAction* AppDelegate::menuAction(std::string_view name) const

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +21,8 @@
 class HexDocument;
 class HexWindowController;
 class MainMenu;
+class OpenRouter;
+class QuitController;
 class QAction;
 class QMainWindow;
 class QMenuBar;
@@ -105,6 +108,10 @@ public:
     AboutWindow* aboutWindow() const { return aboutWindowController_.data(); }
     const std::optional<QRect>& aboutWindowFrame() const { return aboutWindowFrame_; }
 
+    // Opening files into windows, open requests, and the quit path.
+    OpenRouter& openRouter() const { return *openRouter_; }
+    QuitController& quitController() const { return *quitController_; }
+
     // What ends the process once the quit path agrees (tests replace it).
     void setTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
 
@@ -112,6 +119,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // They work on the fields below.
+    friend class OpenRouter;
+    friend class QuitController;
+
     void openUntitledDocumentIfNeeded();
     void buildMenus();
     void attachForwardTargets();
@@ -122,7 +133,7 @@ private:
     // Fields in the designed order.
     QPointer<AboutWindow> aboutWindowController_;
     std::optional<QRect> aboutWindowFrame_;
-    int pendingExternalOpenRequests_ = 0;
+    std::int64_t pendingExternalOpenRequests_ = 0;
     bool didFinishLaunching_ = false;
     bool receivedExternalOpenRequestBeforeLaunchFinished_ = false;
     bool needsUntitledFallbackAfterExternalOpen_ = false;
@@ -133,5 +144,6 @@ private:
     ActionRelay relays_;
     std::function<void()> terminate_;
     bool refreshing_ = false;
-    bool quitting_ = false;
+    std::unique_ptr<OpenRouter> openRouter_;
+    std::unique_ptr<QuitController> quitController_;
 };

@@ -1,27 +1,108 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/ForwardingProtocol.h"
+#include "app/OpenRouter.h"
+#include "app/SingleInstance.h"
+#include "app/WindowOrder.h"
+#include "platform/gui/Interaction.h"
 
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+void printLine(const QString& text)
+{
+    std::fprintf(stderr, "quorvane-pro: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // Qt removes its own options anywhere, also after "--": it sees only what comes before.
+    CommandLine::Split split = CommandLine::splitAtSeparator(argc, argv);
+    int qtArgc = int(split.forQt.size());
+    split.forQt.push_back(nullptr);
+
     // One menu bar inside each window, also on desktops that export menus.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    QApplication app(argc, argv);
+    QApplication app(qtArgc, split.forQt.data());
     QApplication::setApplicationName(QStringLiteral("Quorvane Pro"));
     QApplication::setOrganizationName(QStringLiteral("brannoc"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvane-pro"));
+
+    // The raw bytes Qt left: names need not be UTF-8.
+    std::vector<std::string> leftByQt;
+    for (int i = 1; i < qtArgc; ++i)
+        leftByQt.emplace_back(split.forQt[std::size_t(i)]);
+    std::error_code folderError;
+    const std::filesystem::path currentFolder = std::filesystem::current_path(folderError);
+    const CommandLine::Files files = CommandLine::fileArguments(leftByQt, split.afterSeparator, currentFolder);
+    if (files.unknownOption) {
+        std::fprintf(stderr, "quorvane-pro: unknown option %s\n%s\n", files.unknownOption->c_str(),
+                     CommandLine::usageLine("quorvane-pro").c_str());
+        return 2;
+    }
+
+    // A second launch hands its files to the running editor and leaves.
+    SingleInstance instance(SingleInstance::defaultRuntimeFolder(), SingleInstance::defaultTag());
+    switch (instance.elect()) {
+    case SingleInstance::Role::Sender: {
+        ForwardingProtocol::Message message;
+        message.kind = files.paths.empty() ? ForwardingProtocol::Kind::Reopen : ForwardingProtocol::Kind::Open;
+        for (const std::filesystem::path& path : files.paths)
+            message.paths.push_back(path.native());
+        const int status = instance.forward(message);
+        if (status != 0)
+            printLine(instance.diagnostic());
+        return status;
+    }
+    case SingleInstance::Role::Failed:
+        printLine(instance.diagnostic());
+        return 1;
+    case SingleInstance::Role::Standalone:
+        printLine(instance.diagnostic());
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
     // Every exit goes through the shell's quit path.
     QApplication::setQuitOnLastWindowClosed(false);
-
     AppDelegate shell;
     shell.willFinishLaunching();
-    // Qt has taken its own options out of the arguments; the rest name files.
-    const QStringList files = QCoreApplication::arguments().mid(1);
-    if (!files.isEmpty())
-        shell.openFiles(files);
-    shell.didFinishLaunching(files.isEmpty());
+    if (const QByteArray log = qgetenv("QUORVANE_TEST_OPENED_LOG"); !log.isEmpty())
+        shell.openRouter().setOpenedPathLog(log.toStdString());
+    instance.setRequestHandler(
+        [&shell](ForwardingProtocol::Message message) {
+            if (message.kind == ForwardingProtocol::Kind::Reopen) {
+                // In place of the desktop's activation on reopen: the front window comes forward.
+                if (shell.windowOrder() && !shell.windowOrder()->windows().isEmpty()) {
+                    QWidget* front = shell.windowOrder()->windows().front();
+                    if (front->isMinimized())
+                        front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+                    front->raise();
+                    front->activateWindow();
+                }
+                shell.applicationShouldHandleReopen(AppDelegate::hasVisibleWindows());
+                return;
+            }
+            std::vector<std::filesystem::path> paths(message.paths.begin(), message.paths.end());
+            shell.openRouter().openFiles(std::move(paths));
+        },
+        [] { return interaction().openModalCount() == 0 && !QApplication::activeModalWidget(); });
+
+    if (!files.paths.empty())
+        shell.openRouter().openFiles(files.paths);
+    shell.didFinishLaunching(files.paths.empty());
 
     // A smoke test starts the whole application and leaves at once.
     if (qEnvironmentVariableIsSet("QUORVANE_QUIT_AT_START"))

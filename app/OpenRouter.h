@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/CurrentWindowFlows.h"
+#include "app/OpenRequestRules.h"
+#include "core/QuorvaneError.h"
+
+#include <QObject>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppDelegate;
+class HexDocument;
+
+// Where a file opens: into the current window (after the unsaved-changes
+// question), into a new window after a guarded read, or into a window that
+// already shows it. Open requests from outside (the command line, a second
+// launch) distribute their files over windows and are answered once each.
+// It works on the shell's fields; one per shell. Main thread only.
+class OpenRouter : public QObject {
+    Q_OBJECT
+public:
+    using OpenCurrentResult = OpenRequestRules::OpenCurrentResult;
+    using OpenRequestReply = OpenRequestRules::OpenRequestReply;
+    using LoadResult = std::optional<QuorvaneError>;
+    using LoadCompletion = std::function<void(std::optional<QuorvaneError>)>;
+    using OpenCurrentCompletion = std::function<void(OpenCurrentResult)>;
+
+    explicit OpenRouter(AppDelegate& shell);
+    ~OpenRouter() override;
+
+    // The Open… action: a non-modal dialog for one file; a chosen link opens its target.
+    void forwardOpenDocument();
+
+    void openURLInCurrentWindow(const std::filesystem::path& path, OpenCurrentCompletion completion = {});
+    // The completion always runs, possibly much later.
+    void openURLInNewWindow(const std::filesystem::path& path, LoadCompletion completion);
+    // Joins a pending new-window load of the same file: true when it did.
+    bool coalesceWithPendingNewWindowOpenIfPresent(const std::filesystem::path& path, LoadCompletion completion);
+    // Removes the first pending load of this very document; its completions.
+    std::vector<LoadCompletion> takePendingNewWindowCompletions(const HexDocument* document);
+
+    // One open request: the first file in the current window, the others in
+    // new windows one after another, then one answer (openRequestAnswered).
+    void openFiles(std::vector<std::filesystem::path> paths);
+    void finishExternalOpenRequest(OpenRequestReply reply);
+
+    // How a file is loaded into a window that shows a document (tests replace it).
+    void setCurrentWindowFlows(CurrentWindowFlows flows) { flows_ = std::move(flows); }
+
+    // Whether a new-window load is still reading.
+    bool hasPendingLoads() const;
+    // Test-only: a file that every opened path is appended to, one per line.
+    void setOpenedPathLog(std::filesystem::path log) { openedPathLog_ = std::move(log); }
+
+Q_SIGNALS:
+    // Sent once per counted request (and for an empty one), after its alerts.
+    void openRequestAnswered(OpenRequestReply reply);
+    // A load or a request ended: the shell re-evaluates the last-window rule.
+    void openingSettled();
+
+private:
+    void openAdditionalDocuments(std::shared_ptr<const std::vector<std::filesystem::path>> paths, std::size_t index,
+                                 bool allSucceeded, std::function<void(bool)> completion);
+    struct NewWindowRead;
+    void finishNewWindowLoad(const std::shared_ptr<HexDocument>& document, const std::filesystem::path& path,
+                             NewWindowRead& read);
+    void noteOpened(const std::filesystem::path& path);
+    void showOpenFailed(const QuorvaneError& error);
+
+    AppDelegate& shell_;
+    CurrentWindowFlows flows_;
+    std::filesystem::path openedPathLog_;
+};

@@ -1,0 +1,159 @@
+#include "app/QuitController.h"
+
+#include "app/AppDelegate.h"
+#include "app/OpenRouter.h"
+#include "core/HexDocument.h"
+#include "platform/DocumentController.h"
+#include "platform/MainThread.h"
+#include "platform/gui/Interaction.h"
+#include "window/HexWindowController.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QSessionManager>
+
+QuitController::QuitController(AppDelegate& shell, OpenRouter& router)
+    : shell_(shell), router_(router)
+{
+    connect(&router_, &OpenRouter::openingSettled, this, &QuitController::scheduleLastWindowCheck);
+#ifndef QT_NO_SESSIONMANAGER
+    if (qApp)
+        connect(qApp, &QGuiApplication::commitDataRequest, this, &QuitController::commitDataRequest,
+                Qt::DirectConnection);
+#endif
+}
+
+bool QuitController::isQuitBlocked() const
+{
+    if (router_.hasPendingLoads())
+        return true;
+    for (const std::shared_ptr<Document>& document : DocumentController::shared().documents()) {
+        for (const auto& controller : document->windowControllers()) {
+            if (const auto* hex = dynamic_cast<const HexWindowController*>(controller.get()); hex && hex->isBusy)
+                return true;
+        }
+    }
+    return false;
+}
+
+void QuitController::showQuitBlockedAlert()
+{
+    AlertSpec alert;
+    alert.messageText = QStringLiteral("Operation in Progress");
+    alert.informativeText = QStringLiteral("Wait for the current operation to finish before quitting Quorvane Pro.");
+    alert.style = AlertSpec::Style::Warning;
+    interaction().runAlert(QApplication::activeWindow(), alert);
+}
+
+void QuitController::requestQuit()
+{
+    assertMainThread();
+    if (review_.isRunning())
+        return;
+    if (isQuitBlocked()) {
+        showQuitBlockedAlert();
+        return;
+    }
+    terminate();
+}
+
+QuitController::TerminateReply QuitController::terminate()
+{
+    assertMainThread();
+    if (review_.isRunning())
+        return TerminateReply::cancel;
+    if (isQuitBlocked()) {
+        showQuitBlockedAlert();
+        return TerminateReply::cancel;
+    }
+    if (!UnsavedDocumentsReview::hasEditedDocuments()) {
+        exitNow();
+        return TerminateReply::now;
+    }
+    review_.start([this](bool didReviewAll) {
+        if (!didReviewAll)
+            return;
+        // The saves ran with the application interactive: something may have
+        // started meanwhile.
+        if (isQuitBlocked()) {
+            showQuitBlockedAlert();
+            return;
+        }
+        exitNow();
+    });
+    return review_.isRunning() ? TerminateReply::later : TerminateReply::now;
+}
+
+void QuitController::exitNow()
+{
+    if (shell_.terminate_)
+        shell_.terminate_();
+}
+
+bool QuitController::hasDocumentWindow()
+{
+    for (const std::shared_ptr<Document>& document : DocumentController::shared().documents()) {
+        for (const auto& controller : document->windowControllers()) {
+            if (controller->hasWindow())
+                return true;
+        }
+    }
+    return false;
+}
+
+void QuitController::scheduleLastWindowCheck()
+{
+    if (checkScheduled_)
+        return;
+    checkScheduled_ = true;
+    // After the closing document has left the list (its close is queued too).
+    QMetaObject::invokeMethod(this, &QuitController::lastWindowCheck, Qt::QueuedConnection);
+}
+
+void QuitController::lastWindowCheck()
+{
+    assertMainThread();
+    checkScheduled_ = false;
+    if (!shell_.didFinishLaunching_ || review_.isRunning() || hasDocumentWindow())
+        return;
+    if (router_.hasPendingLoads() || shell_.pendingExternalOpenRequests_ != 0)
+        return;
+    terminate();
+}
+
+void QuitController::commitDataRequest(QSessionManager& manager)
+{
+#ifndef QT_NO_SESSIONMANAGER
+    if (review_.isRunning()) {
+        manager.cancel();
+        return;
+    }
+    if (isQuitBlocked()) {
+        if (manager.allowsInteraction()) {
+            showQuitBlockedAlert();
+            manager.release();
+        }
+        manager.cancel();
+        return;
+    }
+    if (!UnsavedDocumentsReview::hasEditedDocuments())
+        return;
+    if (!manager.allowsInteraction()) {
+        manager.cancel();
+        return;
+    }
+    QEventLoop loop;
+    bool reviewed = false;
+    review_.start([&](bool didReviewAll) {
+        reviewed = didReviewAll;
+        loop.quit();
+    });
+    if (review_.isRunning())
+        loop.exec();
+    manager.release();
+    if (!reviewed)
+        manager.cancel();
+#else
+    Q_UNUSED(manager);
+#endif
+}
