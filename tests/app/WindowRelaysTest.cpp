@@ -90,11 +90,16 @@ TEST_F(WindowRelaysTest, RelaysReachTheActiveWindowsController)
     EXPECT_EQ(first->editor->selection(), (HexSelection{0, 64}));
     EXPECT_EQ(second->editor->selection().length, 0);
 
-    // Delete removes the selection of that window only.
+    // Delete removes the selection of that window only; its title gains the "*".
+    EXPECT_FALSE(first->window()->isWindowModified());
     shell.dispatch("forwardDeleteSelection");
     EXPECT_EQ(first->hexDocument->storage()->count(), 0);
     EXPECT_EQ(second->hexDocument->storage()->count(), 5000);
     EXPECT_TRUE(recorder.alerts.isEmpty());
+    EXPECT_TRUE(first->window()->isWindowModified());
+    EXPECT_EQ(first->window()->windowTitle(), QStringLiteral("Untitled[*]"));
+    EXPECT_EQ(second->window()->windowTitle(), QStringLiteral("Untitled 2[*]"));
+    EXPECT_FALSE(second->window()->isWindowModified());
 
     // Undo through the menu restores it; the item follows the undo history.
     shell.refreshMenus();
