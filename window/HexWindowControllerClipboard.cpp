@@ -125,10 +125,18 @@ void HexWindowController::publishStandardClipboardPayload(const ClipboardFormats
     }
     if (!cutRange)
         return;
-    // Exactly the copied range, whatever is selected now.
-    editor->recalcMetrics();
-    editor->setCaretOffset(cutRange->start);
-    editor->setSelection(*cutRange);
+    // Exactly the copied range, whatever is selected now. When the editor's own
+    // deletion already targets it, caret and selection stay as they are, so that
+    // undo brings them back.
+    const HexSelection current = editor->selection().normalized(storage().count());
+    const bool targetsRange = current.length >= 1
+        ? current == *cutRange
+        : cutRange->length == 1 && editor->caretOffset() == cutRange->start;
+    if (!targetsRange) {
+        editor->recalcMetrics();
+        editor->setCaretOffset(cutRange->start);
+        editor->setSelection(*cutRange);
+    }
     editor->deleteSelectionOrByte(false);
 }
 

@@ -314,4 +314,52 @@ TEST_F(EditingCommands, BitEditor)
     EXPECT_EQ(bytes(), (Bytes{0x05, 0x00}));
 }
 
+// Every command's edit is one undo step that brings back the bytes, the caret
+// and the selection from before it.
+TEST_F(EditingCommands, UndoRestoresBytesCaretAndSelection)
+{
+    struct Case {
+        const char* name;
+        void (HexWindowController::*action)();
+        std::optional<RecordingInteraction::FormReply> form;
+    };
+    const QString ok = QStringLiteral("OK");
+    const Case cases[] = {
+        {"fill", &HexWindowController::fillSelection, RecordingInteraction::FormReply{ok, {QStringLiteral("0x01 0x02")}, {}}},
+        {"fill 00", &HexWindowController::fillSelectionWithZero, std::nullopt},
+        {"fill FF", &HexWindowController::fillSelectionWithFF, std::nullopt},
+        {"xor", &HexWindowController::xorSelection, RecordingInteraction::FormReply{ok, {QStringLiteral("0x5A")}, {}}},
+        {"and", &HexWindowController::andSelection, RecordingInteraction::FormReply{ok, {QStringLiteral("0x0F")}, {}}},
+        {"or", &HexWindowController::orSelection, RecordingInteraction::FormReply{ok, {QStringLiteral("0x80")}, {}}},
+        {"invert", &HexWindowController::invertSelection, std::nullopt},
+        {"reverse", &HexWindowController::reverseSelection, std::nullopt},
+        {"swap16", &HexWindowController::swapSelection16, std::nullopt},
+        {"swap32", &HexWindowController::swapSelection32, std::nullopt},
+        {"insert", &HexWindowController::insertBytes, RecordingInteraction::FormReply{ok, {QStringLiteral("AB CD"), QStringLiteral("2")}, {}}},
+        {"crop", &HexWindowController::cropToSelection, std::nullopt},
+        {"value", &HexWindowController::editCurrentValue, RecordingInteraction::FormReply{QStringLiteral("Apply"), {QStringLiteral("0xBEEF")}, {2}}},
+        {"bits", &HexWindowController::bitEditor, RecordingInteraction::FormReply{ok, {QStringLiteral("10101010")}, {}}},
+        {"cut", &HexWindowController::cut, std::nullopt},
+    };
+    Bytes original(12);
+    for (size_t i = 0; i < original.size(); ++i)
+        original[i] = uint8_t(0x30 + i);
+    for (const auto& c : cases) {
+        open(original);
+        controller->bookmarks = {1, 4, 12};
+        view().setCaretOffset(5);
+        view().setSelection({2, 6});
+        if (c.form)
+            recording.answerNextForm(*c.form);
+        (controller.get()->*c.action)();
+        EXPECT_NE(bytes(), original) << c.name;
+        ASSERT_EQ(undoManager().undoCount(), 1) << c.name;
+        controller->performUndo();
+        EXPECT_EQ(bytes(), original) << c.name;
+        EXPECT_EQ(caret(), 5) << c.name;
+        EXPECT_EQ(selection(), (HexSelection{2, 6})) << c.name;
+        EXPECT_EQ(controller->bookmarks, (std::vector<int64_t>{1, 4, 12})) << c.name;
+    }
+}
+
 } // namespace
