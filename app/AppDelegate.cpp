@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AboutWindow.h"
+#include "app/AppIcon.h"
 #include "app/ControllerLookup.h"
 #include "app/DarkAppearance.h"
 #include "app/MainMenu.h"
@@ -68,6 +69,7 @@ void AppDelegate::willFinishLaunching()
 {
     assertMainThread();
     DarkAppearance::apply();
+    QApplication::setWindowIcon(AppIcon::icon());
 }
 
 void AppDelegate::openFiles(const QStringList& paths)
