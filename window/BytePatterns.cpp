@@ -57,15 +57,17 @@ std::optional<int64_t> safeProduct(int64_t a, int64_t b) noexcept
     return a * b;
 }
 
-std::vector<uint8_t> repeatedBytes(std::span<const uint8_t> pattern, int64_t count, int64_t maximumCount)
+ByteBuffer repeatedBytes(std::span<const uint8_t> pattern, int64_t count, int64_t maximumCount)
 {
     if (count < 1 || count > maximumCount || pattern.empty())
         return {};
     const size_t total = size_t(count);
-    if (pattern.size() == 1)
-        return std::vector<uint8_t>(total, pattern[0]);
-    std::vector<uint8_t> out(total);
+    ByteBuffer out(total);
     uint8_t* p = out.data();
+    if (pattern.size() == 1) {
+        std::memset(p, pattern[0], total);
+        return out;
+    }
     size_t filled = std::min(total, pattern.size());
     std::memcpy(p, pattern.data(), filled);
     // Doubling the filled prefix keeps byte i == pattern[i mod m]: the prefix

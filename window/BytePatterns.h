@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HugePageAllocator.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -36,8 +38,9 @@ std::optional<std::vector<uint8_t>> bytesFromInput(QStringView text, int modeInd
 std::optional<int64_t> safeProduct(int64_t a, int64_t b) noexcept;
 
 // count bytes of the pattern repeated from its first byte; empty when count < 1,
-// count > maximumCount or the pattern is empty. May throw std::bad_alloc.
-std::vector<uint8_t> repeatedBytes(std::span<const uint8_t> pattern, int64_t count, int64_t maximumCount);
+// count > maximumCount or the pattern is empty. A document-sized buffer (huge
+// pages, not zeroed first). May throw std::bad_alloc.
+ByteBuffer repeatedBytes(std::span<const uint8_t> pattern, int64_t count, int64_t maximumCount);
 
 // The answer of the byte pattern prompt.
 struct BytePatternInput {

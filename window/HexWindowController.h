@@ -212,7 +212,7 @@ public:
                                                                     const std::optional<QString>& repeatTitle);
     // count bytes of the pattern repeated; below backgroundEditThresholdBytes the
     // completion runs before this returns, otherwise through runBackgroundTask.
-    using GeneratedBytesCompletion = std::function<void(BackgroundResult<std::vector<uint8_t>>)>;
+    using GeneratedBytesCompletion = std::function<void(BackgroundResult<ByteBuffer>)>;
     void generateRepeatedBytes(std::vector<uint8_t> pattern, int64_t count, const QString& statusText,
                                GeneratedBytesCompletion completion);
     std::optional<int64_t> promptPositiveInteger(const QString& title, const QString& message, int64_t defaultValue);

@@ -91,14 +91,14 @@ void HexWindowController::fillSelection()
     QPointer<HexWindowController> self(this);
     generateRepeatedBytes(
         input->pattern, n, QStringLiteral("Generating fill bytes…"),
-        [self, inserting, offset, selection, n](BackgroundResult<std::vector<uint8_t>> result) {
+        [self, inserting, offset, selection, n](BackgroundResult<ByteBuffer> result) {
             if (!self)
                 return;
             if (const auto* error = std::get_if<QuorvaneError>(&result)) {
                 self->showError(fillTitle + QStringLiteral(" Failed"), *error);
                 return;
             }
-            const std::vector<uint8_t>& bytes = std::get<0>(result);
+            const ByteBuffer& bytes = std::get<0>(result);
             if (inserting) {
                 const int64_t at = std::min(offset, self->storage().count());
                 self->applyRangeEdit(at, 0, bytes, fillTitle, at + n, {at, n});
@@ -122,14 +122,14 @@ void HexWindowController::fillCurrentSelection(uint8_t pattern, const QString& t
     const HexSelection range = *selection;
     QPointer<HexWindowController> self(this);
     generateRepeatedBytes({pattern}, range.length, QStringLiteral("Filling selection…"),
-                          [self, range, title](BackgroundResult<std::vector<uint8_t>> result) {
+                          [self, range, title](BackgroundResult<ByteBuffer> result) {
                               if (!self)
                                   return;
                               if (const auto* error = std::get_if<QuorvaneError>(&result)) {
                                   self->showError(title + QStringLiteral(" Failed"), *error);
                                   return;
                               }
-                              const std::vector<uint8_t>& bytes = std::get<0>(result);
+                              const ByteBuffer& bytes = std::get<0>(result);
                               if (self->storage().bytesEqual(range, bytes)) {
                                   self->updateStatus();
                                   return;
@@ -279,14 +279,14 @@ void HexWindowController::insertBytes()
     QPointer<HexWindowController> self(this);
     // Always an insertion, in overwrite mode too.
     generateRepeatedBytes(std::move(input->pattern), n, QStringLiteral("Generating bytes…"),
-                          [self, offset](BackgroundResult<std::vector<uint8_t>> result) {
+                          [self, offset](BackgroundResult<ByteBuffer> result) {
                               if (!self)
                                   return;
                               if (const auto* error = std::get_if<QuorvaneError>(&result)) {
                                   self->showError(insertBytesTitle + QStringLiteral(" Failed"), *error);
                                   return;
                               }
-                              const std::vector<uint8_t>& bytes = std::get<0>(result);
+                              const ByteBuffer& bytes = std::get<0>(result);
                               if (bytes.empty()) {
                                   self->showMessage(insertBytesTitle, QStringLiteral("No bytes were generated."));
                                   return;

@@ -10,6 +10,11 @@ using namespace BytePatterns;
 using Bytes = std::vector<uint8_t>;
 
 Bytes ascii(const char* s) { return Bytes(s, s + strlen(s)); }
+Bytes repeated(const Bytes& pattern, int64_t count, int64_t maximum)
+{
+    const ByteBuffer out = repeatedBytes(pattern, count, maximum);
+    return Bytes(out.begin(), out.end());
+}
 
 TEST(BytePatterns, AutoHexDecisionTable)
 {
@@ -78,14 +83,14 @@ TEST(BytePatterns, SafeProductTable)
 TEST(BytePatterns, RepeatedBytesTable)
 {
     const Bytes p{1, 2, 3};
-    EXPECT_EQ(repeatedBytes(p, 7, 10), (Bytes{1, 2, 3, 1, 2, 3, 1}));
-    EXPECT_EQ(repeatedBytes(p, 11, 10), Bytes{});
-    EXPECT_EQ(repeatedBytes(p, 10, 10).size(), 10u);
-    EXPECT_EQ(repeatedBytes(p, 2, 10), (Bytes{1, 2}));
-    EXPECT_EQ(repeatedBytes(Bytes{0xAA}, 4, 10), (Bytes{0xAA, 0xAA, 0xAA, 0xAA}));
-    EXPECT_EQ(repeatedBytes(p, 0, 10), Bytes{});
-    EXPECT_EQ(repeatedBytes(p, -1, 10), Bytes{});
-    EXPECT_EQ(repeatedBytes({}, 4, 10), Bytes{});
+    EXPECT_EQ(repeated(p, 7, 10), (Bytes{1, 2, 3, 1, 2, 3, 1}));
+    EXPECT_EQ(repeated(p, 11, 10), Bytes{});
+    EXPECT_EQ(repeated(p, 10, 10).size(), 10u);
+    EXPECT_EQ(repeated(p, 2, 10), (Bytes{1, 2}));
+    EXPECT_EQ(repeated(Bytes{0xAA}, 4, 10), (Bytes{0xAA, 0xAA, 0xAA, 0xAA}));
+    EXPECT_EQ(repeated(p, 0, 10), Bytes{});
+    EXPECT_EQ(repeated(p, -1, 10), Bytes{});
+    EXPECT_EQ(repeated(Bytes{}, 4, 10), Bytes{});
 }
 
 TEST(BytePatterns, RepeatedBytesMatchesOracle)
@@ -95,7 +100,7 @@ TEST(BytePatterns, RepeatedBytesMatchesOracle)
         for (size_t i = 0; i < m; ++i)
             pattern[i] = uint8_t(i * 37 + 1);
         for (int64_t count : {1, 5, 999, 1000, 1001, 4097, 100'003}) {
-            const Bytes out = repeatedBytes(pattern, count, 1 << 20);
+            const Bytes out = repeated(pattern, count, 1 << 20);
             ASSERT_EQ(out.size(), size_t(count));
             for (size_t i = 0; i < out.size(); ++i)
                 ASSERT_EQ(out[i], pattern[i % m]) << m << " " << count << " at " << i;
