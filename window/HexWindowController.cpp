@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -379,6 +380,7 @@ void HexWindowController::hexEditorDidEdit(HexEditorView&)
     }
     editorMutationWasAnnounced = false;
     editorMutationHasUndo = false;
+    ++editGeneration_;
     updateStatus();
 }
 
@@ -437,6 +439,7 @@ void HexWindowController::runBackgroundSelectionMutationTask(
     assertMainThread();
     using Result = BackgroundResult<std::vector<uint8_t>>;
     const HexSelection range = selection.normalized(storage().count());
+    mutationOrigin_ = MutationOrigin{hexDocument->storage(), &storage(), editGeneration_};
     if (range.length < backgroundEditThresholdBytes) {
         auto task = [&] {
             std::vector<uint8_t> bytes = storage().copyRange(range);
@@ -469,13 +472,18 @@ bool HexWindowController::applyCompletedSelectionMutation(const BackgroundResult
                                                           HexSelection originalSelection, const QString& actionName)
 {
     assertMainThread();
+    const std::optional<MutationOrigin> origin = std::exchange(mutationOrigin_, std::nullopt);
     if (const auto* error = std::get_if<QuorvaneError>(&result)) {
         showError(actionName + QStringLiteral(" Failed"), *error);
         return false;
     }
     const std::vector<uint8_t>& bytes = std::get<0>(result);
     const HexSelection range = originalSelection.normalized(storage().count());
-    if (range.length != static_cast<int64_t>(bytes.size())) {
+    // Beyond the length: the result is stale when another storage was installed or
+    // the bytes changed since the work started (busy normally rules both out).
+    const bool stale = origin
+        && (origin->storage.expired() || origin->object != &storage() || origin->generation != editGeneration_);
+    if (stale || range.length != static_cast<int64_t>(bytes.size())) {
         showError(actionName, BusyRunner::selectionChangedError());
         return false;
     }
@@ -597,6 +605,7 @@ void HexWindowController::markManualEdit(int64_t caretOffset, HexSelection selec
     assertMainThread();
     if (!undoRegistered)
         hexDocument->noteUnrecordedChange();
+    ++editGeneration_;
     placeEditorState(caretOffset, selection);
 }
 
@@ -619,6 +628,7 @@ void HexWindowController::restoreEditRecord(const UndoEditRecord& record, const 
         registerEditRecord(std::move(inverse), actionName);
     }
     bytes.replace(range.start, range.length, record.restoreBytes);
+    ++editGeneration_;
     if (record.bookmarks) {
         bookmarks = BookmarkAdjustment::withinDocument(*record.bookmarks, bytes.count());
         Q_EMIT stateChanged();
@@ -640,6 +650,7 @@ void HexWindowController::restoreStorageSnapshot(const UndoSnapshot& snapshot, c
     }
     // The same storage object: the view keeps showing it.
     bytes.setBytes(snapshot.bytes.span());
+    ++editGeneration_;
     bookmarks = BookmarkAdjustment::withinDocument(snapshot.bookmarks, bytes.count());
     Q_EMIT stateChanged();
     placeEditorState(snapshot.caretOffset, snapshot.selection);

@@ -327,6 +327,16 @@ private:
 
     QPointer<HexDocumentWindow> window_;
     QPointer<HexFileDropView> dropView_;
+    // Counts the changes of the bytes made through this window, so that a
+    // background result can tell that the document changed under it.
+    uint64_t editGeneration_ = 0;
+    // What the last selection mutation started from: the storage object and the generation.
+    struct MutationOrigin {
+        std::weak_ptr<HexStorage> storage;
+        const HexStorage* object = nullptr;
+        uint64_t generation = 0;
+    };
+    std::optional<MutationOrigin> mutationOrigin_;
 };
 
 // ---- Runner templates -----------------------------------------------------------

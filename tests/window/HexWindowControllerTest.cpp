@@ -626,3 +626,21 @@ TEST_F(WindowTest, ChecksumsAndByteFrequencyRunInTheBackground)
     EXPECT_EQ(recording.alerts.back().informativeText, "Another operation is already running.");
     c.endBusyStatus();
 }
+
+TEST_F(WindowTest, AMutationResultIsRefusedWhenTheBytesChangedMeanwhile)
+{
+    const int64_t n = HexWindowController::backgroundEditThresholdBytes;
+    HexWindowController& c = open(std::vector<uint8_t>(size_t(n), 1));
+    std::optional<BackgroundResult<std::vector<uint8_t>>> out;
+    c.runBackgroundSelectionMutationTask("Inverting selection…", {0, n}, [](std::vector<uint8_t>& bytes) { bytes[0] = 9; },
+                                         [&](auto result) { out = std::move(result); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out.has_value(); }, 10000));
+    // A change that slipped in while the work ran (busy normally prevents it).
+    c.storage().overwrite(5, std::vector<uint8_t>{7});
+    c.markManualEdit(5, {5, 0}, false);
+    EXPECT_FALSE(c.applyCompletedSelectionMutation(*out, {0, n}, "Invert Selection"));
+    EXPECT_EQ(recording.alertTitles(), QStringList{"Invert Selection"});
+    EXPECT_EQ(recording.alerts[0].informativeText, "The selected range changed before the operation completed.");
+    EXPECT_EQ(c.storage().at(0), 1);
+    EXPECT_EQ(c.storage().at(5), 7);
+}
