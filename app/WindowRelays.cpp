@@ -47,6 +47,9 @@ const std::pair<const char*, Operation> operationRelays[] = {
     {"forwardOrSelection", &HexWindowController::orSelection},
     {"forwardEditCurrentValue", &HexWindowController::editCurrentValue},
     {"forwardBitEditor", &HexWindowController::bitEditor},
+    // Reports leave the busy refusal to their runner.
+    {"forwardShowChecksums", &HexWindowController::showChecksums},
+    {"forwardShowByteFrequency", &HexWindowController::showByteFrequency},
 };
 
 // The editing commands that a focused text widget takes first; otherwise the

@@ -199,7 +199,7 @@ TEST_F(WindowRelaysTest, WithoutADocumentWindowTheRelaysDoNothing)
             ++registered;
     }
     EXPECT_EQ(std::size_t(registered), shell.relays().size());
-    EXPECT_GE(registered, 39);
+    EXPECT_GE(registered, 41);
 
     for (std::string_view name : MainMenuModel::actionNames()) {
         if (shell.relays().has(name)) {
