@@ -11,6 +11,14 @@
 #include "window/NavigationRules.h"
 #include "window/WindowWidgets.h"
 
+// The pure units carry the same limits as the window.
+static_assert(EditRules::maxGeneratedInputBytes == HexWindowController::maxGeneratedInputBytes);
+static_assert(BytePatterns::maxGeneratedInputBytes == HexWindowController::maxGeneratedInputBytes);
+static_assert(BytePatterns::maxTextInputCharacters == HexWindowController::maxTextInputCharacters);
+static_assert(EditRules::backgroundThresholdBytes == HexWindowController::backgroundEditThresholdBytes);
+static_assert(ClipboardFormats::maxClipboardTextSourceBytes == HexWindowController::maxClipboardTextSourceBytes);
+static_assert(ClipboardFormats::maxPastedOutputBytes == HexWindowController::maxGeneratedInputBytes);
+
 bool HexWindowController::validateGeneratedByteCount(int64_t count, const QString& title)
 {
     assertMainThread();
