@@ -35,6 +35,7 @@ class HexEditorView;
 class HexFileDropView;
 class HexStorage;
 class QCloseEvent;
+class QJsonValue;
 class QPushButton;
 class QWidget;
 
@@ -190,6 +191,35 @@ public:
     // A kept report window closed: forget it.
     void utilityWindowDidClose(FrequencyWindowController* controller);
 
+    // ---- Bookmarks, session offsets, backups (HexWindowControllerBookmarks.cpp,
+    // HexWindowControllerSession.cpp, HexWindowControllerBackups.cpp) ------------------
+    // Caret at the offset (clamped), one byte selected unless it is the end.
+    void jumpToBookmark(int64_t offset);
+    // Opens a report window with the text, cut after maxUtilityReportCharacters scalars.
+    void showUtilityReport(const QString& title, const QString& report);
+    // "QuorvanePro.session.offset." + the percent-encoded path; none when untitled.
+    std::optional<QString> sessionOffsetKey() const;
+    // The files no output of this window may overwrite: the given ones, every open
+    // document's file, this window's own file. Main thread.
+    std::vector<std::filesystem::path> protectedOutputURLs(const std::vector<std::filesystem::path>& including) const;
+    bool hasFileURLForMenu() const;
+    // Background works (any thread) and their completions.
+    static int64_t writeBookmarkFile(std::span<const int64_t> offsets, int64_t maximumByteCount,
+                                     const std::filesystem::path& destination,
+                                     const std::vector<std::filesystem::path>& protectedPaths);
+    static std::vector<int64_t> readBookmarkFile(const std::filesystem::path& path, int64_t maximumByteCount,
+                                                 int64_t byteCount);
+    static std::vector<int64_t> bookmarkOffsets(const QJsonValue& value);
+    static void writeBackupCopy(ByteView bytes, const std::filesystem::path& destination,
+                                const std::vector<std::filesystem::path>& protectedPaths);
+    void finishBookmarkExport(const BackgroundResult<int64_t>& result, const std::filesystem::path& destination);
+    void finishBookmarkImport(BackgroundResult<std::vector<int64_t>> result);
+    void finishAtomicBackup(const BackgroundResult<std::monostate>& result, const std::filesystem::path& destination);
+    void runBackupWrite(const QString& statusText, const std::filesystem::path& destination,
+                        std::function<void(HexWindowController&, const BackgroundResult<std::monostate>&,
+                                           const std::filesystem::path&)>
+                            finish);
+
     // ---- Closing (HexWindowControllerClosing.cpp) ---------------------------------
     // The document window's close event: accepts or ignores it.
     void windowCloseRequested(QCloseEvent* event);
@@ -260,6 +290,17 @@ public Q_SLOTS:
     void showChecksums();
     void showByteFrequency();
     void toggleInsertMode();
+    // Bookmarks (HexWindowControllerBookmarks.cpp, HexWindowControllerSession.cpp).
+    void nextBookmark();
+    void previousBookmark();
+    void showBookmarks();
+    void clearBookmarks();
+    void exportBookmarks();
+    void importBookmarks();
+    void restoreLastSessionOffset();
+    // Backups (HexWindowControllerBackups.cpp).
+    void createBackupCopy();
+    void saveAtomicBackup();
     // Navigation and view (HexWindowControllerNavigation.cpp).
     void goToStart();
     void goToEnd();

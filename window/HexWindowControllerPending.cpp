@@ -28,9 +28,3 @@ void HexWindowController::exportASCIIStrings()
     assertMainThread();
     interaction().beep();
 }
-
-void HexWindowController::addBookmark()
-{
-    assertMainThread();
-    interaction().beep();
-}
