@@ -338,6 +338,14 @@ TEST_F(WindowTest, SmallSelectionMutationsRunAtOnceLargeOnesInTheBackground)
     EXPECT_EQ(c.storage().at(threshold - 2), 0xF0);
     EXPECT_EQ(c.storage().at(threshold - 1), 0x0F);
     EXPECT_EQ(undo().undoActionName(), "Invert Selection");
+    EXPECT_EQ(c.editor->selection(), (HexSelection{0, threshold - 1}));
+    c.editor->setSelection({3, 3});
+    c.performUndo();
+    EXPECT_EQ(c.storage().at(threshold - 2), 0x0F);
+    EXPECT_EQ(c.editor->selection(), (HexSelection{0, 0}));
+    c.performRedo();
+    EXPECT_EQ(c.storage().at(threshold - 2), 0xF0);
+    EXPECT_EQ(c.editor->selection(), (HexSelection{3, 3}));
 
     done = false;
     c.runBackgroundSelectionMutationTask("Inverting selection…", {0, threshold}, invert, [&](auto result) {
