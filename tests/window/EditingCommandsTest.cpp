@@ -314,6 +314,37 @@ TEST_F(EditingCommands, BitEditor)
     EXPECT_EQ(bytes(), (Bytes{0x05, 0x00}));
 }
 
+TEST_F(EditingCommands, GeneratorRunsAtOnceBelowTheThreshold)
+{
+    open({1});
+    const Bytes pattern{1, 2, 3};
+    std::optional<int64_t> delivered;
+    auto record = [&](BackgroundResult<ByteBuffer> result) {
+        ASSERT_TRUE(succeeded(result));
+        delivered = int64_t(std::get<0>(result).size());
+    };
+    controller->generateRepeatedBytes(pattern, 1'048'575, QStringLiteral("Generating…"), record);
+    EXPECT_EQ(delivered, 1'048'575);
+    EXPECT_FALSE(controller->isBusy);
+
+    delivered.reset();
+    controller->generateRepeatedBytes(pattern, 1'048'576, QStringLiteral("Generating…"), record);
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(controller->isBusy);
+    EXPECT_EQ(controller->status->text(), QStringLiteral("Generating…"));
+
+    // A second generation while busy: the runner's alert, then 409.
+    std::optional<int64_t> code;
+    controller->generateRepeatedBytes(pattern, 1'048'576, QStringLiteral("Generating…"),
+                                      [&](BackgroundResult<ByteBuffer> result) {
+                                          code = std::get<QuorvaneError>(result).code();
+                                      });
+    EXPECT_EQ(code, 409);
+    EXPECT_EQ(recording.alertTitles(), QStringList{QStringLiteral("Operation Busy")});
+    waitUntilIdle();
+    EXPECT_EQ(delivered, 1'048'576);
+}
+
 // Every command's edit is one undo step that brings back the bytes, the caret
 // and the selection from before it.
 TEST_F(EditingCommands, UndoRestoresBytesCaretAndSelection)
