@@ -244,7 +244,7 @@ void AppDelegate::dispatch(std::string_view action)
     assertMainThread();
     // A command must never act behind a modal dialog, also not through another
     // window's menu bar.
-    if (QApplication::activeModalWidget())
+    if (isModalSessionRunning())
         return;
     // The enabled state may be stale: ask the rules again on the state of now.
     if (!isActionAvailable(action))
@@ -280,11 +280,26 @@ void AppDelegate::attachForwardTargets()
             connect(action, &QAction::triggered, this, [this, key] { dispatch(key); });
         }
     }
-    connect(menuAction("showAbout"), &QAction::triggered, this, &AppDelegate::showAbout);
-    connect(menuAction("showPreferences"), &QAction::triggered, this, &AppDelegate::showPreferences);
-    connect(menuAction("requestQuit"), &QAction::triggered, this, &AppDelegate::requestQuit);
-    connect(menuAction("newDocument"), &QAction::triggered, this, &AppDelegate::newDocument);
-    connect(menuAction("performClose"), &QAction::triggered, this, &AppDelegate::performClose);
+    const std::pair<const char*, void (AppDelegate::*)()> shellActions[] = {
+        {"showAbout", &AppDelegate::showAbout},
+        {"showPreferences", &AppDelegate::showPreferences},
+        {"requestQuit", &AppDelegate::requestQuit},
+        {"newDocument", &AppDelegate::newDocument},
+        {"performClose", &AppDelegate::performClose},
+    };
+    for (const auto& [name, slot] : shellActions) {
+        connect(menuAction(name), &QAction::triggered, this, [this, slot = slot] {
+            if (!isModalSessionRunning())
+                (this->*slot)();
+        });
+    }
+}
+
+bool AppDelegate::isModalSessionRunning()
+{
+    // A window-modal dialog of one window still lets another window's menu
+    // bar fire; our own alerts may run without a Qt modal widget.
+    return QApplication::activeModalWidget() || interaction().openModalCount() > 0;
 }
 
 void AppDelegate::registerRelays()

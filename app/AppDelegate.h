@@ -80,6 +80,9 @@ public:
     void dispatch(std::string_view action);
     ActionRelay& relays() { return relays_; }
 
+    // Whether a modal dialog or alert is open: menu actions are ignored then.
+    static bool isModalSessionRunning();
+
     // The controller the menu acts on: active window, our window order, then the
     // first visible window of the open documents.
     HexWindowController* currentHexWindowController() const;

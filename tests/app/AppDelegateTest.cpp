@@ -232,12 +232,19 @@ TEST_F(AppDelegateTest, DispatcherIgnoresActionsBehindAModalDialog)
 
     QDialog dialog;
     dialog.setModal(true);
+    const std::size_t documents = DocumentController::shared().documents().size();
     QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(AppDelegate::isModalSessionRunning());
         shell.dispatch("forwardOpenDocument");
+        shell.menuAction("newDocument")->trigger();
+        shell.menuAction("showPreferences")->trigger();
         dialog.accept();
     });
     dialog.exec();
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(DocumentController::shared().documents().size(), documents);
+    EXPECT_TRUE(recorder.alerts.isEmpty());
+    EXPECT_FALSE(AppDelegate::isModalSessionRunning());
 }
 
 TEST_F(AppDelegateTest, QuitEndsTheProcessOnlyWhenNoDocumentIsLeft)
