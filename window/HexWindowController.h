@@ -4,12 +4,14 @@
 #include "core/HexSelection.h"
 #include "core/QuorvaneError.h"
 #include "editor_view/HexEditorViewDelegate.h"
+#include "platform/Document.h"
 #include "platform/DocumentWindowController.h"
 #include "platform/MainThread.h"
 #include "search/SearchRequest.h"
 #include "window/BusyRunner.h"
 #include "window/BytePatterns.h"
 #include "window/ClipboardFormats.h"
+#include "window/DocumentFlowRules.h"
 #include "window/SelectionTransforms.h"
 #include "window/UndoRecords.h"
 
@@ -36,6 +38,9 @@ class HexFileDropView;
 class HexStorage;
 class QCloseEvent;
 class QJsonValue;
+namespace SecureFileAccess {
+struct StableFileStatus;
+}
 class QPushButton;
 class QWidget;
 
@@ -224,7 +229,41 @@ public:
     // The document window's close event: accepts or ignores it.
     void windowCloseRequested(QCloseEvent* event);
 
-    // ---- Loading, saving, documents (their own files) -----------------------------
+    // Set by a review of unsaved changes that already settled this window (the
+    // quit review): its close asks nothing more.
+    bool unsavedChangesReviewed = false;
+
+    // ---- Saving (HexWindowControllerSaving.cpp) -----------------------------------
+    // The save dialog for the document; none when cancelled.
+    std::optional<std::filesystem::path> runSavePanel();
+    // The save chain: busy with the status, output reservation, refusal of another
+    // open document's file, the document's safe save, "Save Failed" on errors. The
+    // completion runs exactly once on the main thread; with `failed` before this
+    // returns when the busy state is refused.
+    void performDocumentSave(const std::filesystem::path& destination, Document::SaveOperation operation,
+                             const QString& statusTitle, std::function<void(DocumentSaveResult)> completion);
+    // Saves to the document's file (untitled: the save dialog first; cancelling it
+    // answers `cancelled`). success: proceed, cancelled: cancelled, failed: failed.
+    void saveCurrentDocumentBeforeReplacing(std::function<void(DocumentReplacementPreparation)> completion);
+
+    // ---- Loading and replacing (HexWindowControllerLoading.cpp) -------------------
+    // Not edited: proceed. Edited: the "Replace Current Document?" question.
+    void prepareToReplaceCurrentDocument(std::function<void(DocumentReplacementPreparation)> completion);
+    // The caller is busy already: checks on the pool that no save or export writes
+    // the file, ends the busy state, then asks as above (a failed check shows its
+    // alert under the title and answers `failed`).
+    void prepareToReplaceCurrentDocument(const std::filesystem::path& afterValidatingReadURL,
+                                         const QString& validationErrorTitle,
+                                         std::function<void(DocumentReplacementPreparation)> completion);
+    // Reads the file on the pool and installs it in this window (another document
+    // showing it comes forward instead). Shows no alert: none on success, else the
+    // error (409 busy, 410 window gone, the read's errors).
+    using LoadCompletion = std::function<void(std::optional<QuorvaneError>)>;
+    void beginLoadFileInCurrentWindow(const std::filesystem::path& path, bool preservingEditorState,
+                                      LoadCompletion completion);
+    // Re-attaches the view to the document's new storage; caret, selection and
+    // bookmarks kept where they fit; this window's undo actions dropped.
+    void documentStorageDidReload() override;
     void openDroppedFile(const std::filesystem::path& path);
 
     // ---- Search (their own files) -------------------------------------------------
@@ -336,6 +375,13 @@ public Q_SLOTS:
     void copyAsPythonBytes();
     void copyAsJSONByteArray();
     void paste();
+    // Document (HexWindowControllerSaving.cpp, HexWindowControllerLoading.cpp).
+    void saveDocument();
+    void saveDocumentAs();
+    void revertDocument();
+    void reloadFromDisk();
+    void revealInFinder();
+    void copyFilePath();
 
 Q_SIGNALS:
     // Busy, selection, undo, edited or bookmark state changed: menus re-validate now.
@@ -348,6 +394,14 @@ private:
                                    void (HexWindowController::*action)());
     void setEditingEnabled(bool enabled);
     void dropUndoHistory();
+    // Document flows (their own files).
+    void installLoadedFile(std::shared_ptr<HexStorage> storage, const std::filesystem::path& path,
+                           double modificationDate, const SecureFileAccess::StableFileStatus& status,
+                           bool preservingEditorState);
+    // The caret under the file's session key; nothing for an untitled document.
+    void storeSessionOffset();
+    // The document window's closing steps, once its close was accepted.
+    void windowWillClose();
     void registerEditRecord(std::shared_ptr<const UndoEditRecord> record, const QString& actionName);
     void registerSnapshot(std::shared_ptr<const UndoSnapshot> snapshot, const QString& actionName);
     void placeEditorState(int64_t caretOffset, HexSelection selection);

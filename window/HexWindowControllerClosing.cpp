@@ -1,11 +1,15 @@
-// Closing the document window. This is the least the window needs: refuse while
-// busy, otherwise close the document (outside the close event). The full closing
-// steps (session offset, the unsaved-changes question, detaching panels and
-// report windows) belong to the document flows, which replace these bodies.
+// Closing the document window. A busy window refuses; an edited document asks
+// whether to save first, and Save closes only after the save succeeded. An
+// accepted close stores the caret for the file, detaches everything the
+// controller owns and closes the document outside the close event.
 #include "window/HexWindowController.h"
 
 #include "core/HexDocument.h"
+#include "editor_view/HexEditorView.h"
+#include "editor_view/HexFileDropView.h"
 #include "platform/gui/Interaction.h"
+#include "window/DocumentFlowRules.h"
+#include "window/FrequencyWindowController.h"
 #include "window/WindowWidgets.h"
 
 #include <QCloseEvent>
@@ -14,13 +18,38 @@
 void HexWindowController::windowCloseRequested(QCloseEvent* event)
 {
     assertMainThread();
+    const QString busyTitle = QStringLiteral("Operation in Progress");
     if (isBusy) {
-        showMessage(QStringLiteral("Operation in Progress"),
-                    QStringLiteral("Wait for the current file operation to finish before closing this editor window."));
+        showMessage(busyTitle, DocumentFlowRules::closeWhileBusyMessage);
         event->ignore();
         return;
     }
+    if (hexDocument->isEdited() && !unsavedChangesReviewed) {
+        const DocumentFlowRules::UnsavedChangesChoice choice = DocumentFlowRules::unsavedChangesChoice(
+            interaction().ask(window_, DocumentFlowRules::closeQuestion(hexDocument->displayName())));
+        if (choice == DocumentFlowRules::UnsavedChangesChoice::cancel) {
+            event->ignore();
+            return;
+        }
+        // The question's event loop may have started a load into this window.
+        if (isBusy) {
+            showMessage(busyTitle, DocumentFlowRules::closeWhileBusyMessage);
+            event->ignore();
+            return;
+        }
+        if (choice == DocumentFlowRules::UnsavedChangesChoice::save) {
+            // The save finishes later; the window closes only once it succeeded.
+            event->ignore();
+            QPointer<HexWindowController> self(this);
+            saveCurrentDocumentBeforeReplacing([self](DocumentReplacementPreparation preparation) {
+                if (preparation == DocumentReplacementPreparation::proceed && self && self->window_)
+                    self->window_->close();
+            });
+            return;
+        }
+    }
     event->accept();
+    windowWillClose();
     // The document destroys this controller when it closes, so not from inside the event.
     std::weak_ptr<HexDocument> document = hexDocument;
     QMetaObject::invokeMethod(
@@ -30,6 +59,34 @@ void HexWindowController::windowCloseRequested(QCloseEvent* event)
                 alive->close();
         },
         Qt::QueuedConnection);
+}
+
+void HexWindowController::windowWillClose()
+{
+    assertMainThread();
+    storeSessionOffset();
+    dropUndoHistory();
+    editor->setDelegate(nullptr);
+    editor->setFileDropHandler({});
+    editor->setAcceptDrops(false);
+    if (dropView_) {
+        dropView_->setFileDropHandler({});
+        dropView_->setAcceptDrops(false);
+    }
+    lastSearchRequest = SearchRequest();
+    bookmarks.clear();
+    toolbarButtons.clear();
+    findPanelController.reset();
+    replacePanelController.reset();
+    // Disconnected before closing, so that no close re-enters this controller
+    // while the list is walked; each report window closes exactly once.
+    std::vector<std::unique_ptr<FrequencyWindowController>> reports = std::move(retainedUtilityWindows);
+    retainedUtilityWindows.clear();
+    for (const auto& report : reports) {
+        disconnect(report.get(), nullptr, this, nullptr);
+        report->close();
+    }
+    Q_EMIT stateChanged();
 }
 
 void HexWindowController::closeWindow()

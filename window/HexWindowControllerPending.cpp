@@ -5,12 +5,6 @@
 
 #include "platform/gui/Interaction.h"
 
-void HexWindowController::openDroppedFile(const std::filesystem::path&)
-{
-    assertMainThread();
-    interaction().beep();
-}
-
 void HexWindowController::presentSearchPanel(bool)
 {
     assertMainThread();
