@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -264,6 +265,37 @@ TEST_F(WindowRelaysTest, ShortcutsOfTheWindowMenuBarFollowTheStateOfThatMoment)
     EXPECT_EQ(controller->hexDocument->storage()->count(), 0);
     QTest::keyClick(controller->editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(controller->hexDocument->storage()->count(), 40);
+}
+
+} // namespace
+
+namespace {
+
+// A field in a window of the document (a panel or prompt) keeps Ctrl+Backspace,
+// Ctrl+A and the other editing keys away from the document's bytes.
+TEST_F(WindowRelaysTest, KeysInAFieldOfTheDocumentNeverReachItsBytes)
+{
+    HexWindowController* controller = openWindow(QByteArray(16, 'f'));
+    controller->editor->setSelection({0, 16});
+
+    QWidget panel(controller->window(), Qt::Tool);
+    auto* field = new QLineEdit(QStringLiteral("pattern text"), &panel);
+    activate(&panel);
+    field->setFocus();
+    field->setCursorPosition(7);
+    QApplication::processEvents();
+    EXPECT_EQ(shell.currentHexWindowController(), controller);
+
+    QTest::keyClick(field, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(controller->hexDocument->storage()->count(), 16);
+    EXPECT_EQ(field->text(), QStringLiteral("pattern text"));
+
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("pattern text"));
+    QTest::keyClick(field, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(controller->hexDocument->storage()->count(), 16);
+    EXPECT_FALSE(controller->hexDocument->isEdited());
 }
 
 } // namespace
