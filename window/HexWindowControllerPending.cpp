@@ -10,15 +10,3 @@ void HexWindowController::presentSearchPanel(bool)
     assertMainThread();
     interaction().beep();
 }
-
-void HexWindowController::compareWithFile()
-{
-    assertMainThread();
-    interaction().beep();
-}
-
-void HexWindowController::exportASCIIStrings()
-{
-    assertMainThread();
-    interaction().beep();
-}
