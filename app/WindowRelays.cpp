@@ -50,6 +50,18 @@ const std::pair<const char*, Operation> operationRelays[] = {
     // Reports leave the busy refusal to their runner.
     {"forwardShowChecksums", &HexWindowController::showChecksums},
     {"forwardShowByteFrequency", &HexWindowController::showByteFrequency},
+    // Bookmarks: Next, Previous and Restore have no busy test; the others refuse themselves.
+    {"forwardAddBookmark", &HexWindowController::addBookmark},
+    {"forwardNextBookmark", &HexWindowController::nextBookmark},
+    {"forwardPreviousBookmark", &HexWindowController::previousBookmark},
+    {"forwardShowBookmarks", &HexWindowController::showBookmarks},
+    {"forwardClearBookmarks", &HexWindowController::clearBookmarks},
+    {"forwardExportBookmarks", &HexWindowController::exportBookmarks},
+    {"forwardImportBookmarks", &HexWindowController::importBookmarks},
+    {"forwardRestoreLastSessionOffset", &HexWindowController::restoreLastSessionOffset},
+    // Backups leave the busy refusal to their runner.
+    {"forwardCreateBackupCopy", &HexWindowController::createBackupCopy},
+    {"forwardSaveAtomicBackup", &HexWindowController::saveAtomicBackup},
 };
 
 // The editing commands that a focused text widget takes first; otherwise the
