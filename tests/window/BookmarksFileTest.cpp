@@ -117,6 +117,8 @@ TEST(BookmarksFile, InvalidJSONIsRefusedWithTheParsersMessage)
         EXPECT_TRUE(error.code() == invalidJSONCode || error.code() == 2300) << error.code();
         EXPECT_FALSE(error.description().isEmpty());
     }
+    // Deep nesting is the parser's refusal, not a stack overflow.
+    EXPECT_EQ(errorFrom([] { offsetsFromData(QByteArray(100'000, '[')); }).code(), invalidJSONCode);
 }
 
 TEST(BookmarksFile, EntryLimitAllowsExactlyTheMaximum)
