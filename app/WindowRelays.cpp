@@ -62,6 +62,14 @@ const std::pair<const char*, Operation> operationRelays[] = {
     // Backups leave the busy refusal to their runner.
     {"forwardCreateBackupCopy", &HexWindowController::createBackupCopy},
     {"forwardSaveAtomicBackup", &HexWindowController::saveAtomicBackup},
+    // Document: Save, Save As, Revert and Reload refuse themselves while busy;
+    // Show in File Manager and Copy File Path have no busy test.
+    {"forwardSaveDocument", &HexWindowController::saveDocument},
+    {"forwardSaveDocumentAs", &HexWindowController::saveDocumentAs},
+    {"forwardRevertDocument", &HexWindowController::revertDocument},
+    {"forwardReloadFromDisk", &HexWindowController::reloadFromDisk},
+    {"forwardRevealInFinder", &HexWindowController::revealInFinder},
+    {"forwardCopyFilePath", &HexWindowController::copyFilePath},
 };
 
 // The editing commands that a focused text widget takes first; otherwise the
