@@ -1,5 +1,7 @@
 #include "core/SecureFileAccess.h"
 
+#include "platform/CanonicalPath.h"
+
 #include "core/PosixCalls.h"
 
 #include <QFile>
@@ -277,14 +279,7 @@ QString displayName(const fs::path& path)
 
 fs::path canonicalPath(const fs::path& path)
 {
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(path, error);
-    if (error)
-        resolved = path.lexically_normal();
-    std::string text = resolved.native();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return fs::path(std::move(text));
+    return canonicalFilePath(path);
 }
 
 StableFileStatus fileStatus(const fs::path& path, bool followSymlinks)

@@ -13,20 +13,12 @@
 
 #include <system_error>
 
+#include "platform/CanonicalPath.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path comparablePath(const fs::path& path)
-{
-    std::error_code error;
-    fs::path canonical = fs::weakly_canonical(path, error);
-    if (error)
-        canonical = path.lexically_normal();
-    if (canonical.has_relative_path() && !canonical.has_filename())
-        canonical = canonical.parent_path();
-    return canonical;
-}
 
 QString displayPath(const fs::path& path)
 {
@@ -177,7 +169,7 @@ bool Document::canAsynchronouslyWrite(const fs::path&, const QString&, SaveOpera
 
 bool Document::isOwnFile(const fs::path& destination) const
 {
-    return !filePath_.empty() && comparablePath(destination) == comparablePath(filePath_);
+    return !filePath_.empty() && canonicalFilePath(destination) == canonicalFilePath(filePath_);
 }
 
 void Document::save(fs::path destination, QString fileType, SaveOperation operation, SaveCompletion completion)

@@ -7,20 +7,12 @@
 #include <set>
 #include <system_error>
 
+#include "platform/CanonicalPath.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path comparablePath(const fs::path& path)
-{
-    std::error_code error;
-    fs::path canonical = fs::weakly_canonical(path, error);
-    if (error)
-        canonical = path.lexically_normal();
-    if (canonical.has_relative_path() && !canonical.has_filename())
-        canonical = canonical.parent_path();
-    return canonical;
-}
 
 } // namespace
 
@@ -82,9 +74,9 @@ std::shared_ptr<Document> DocumentController::documentForPath(const fs::path& pa
     if (path.empty())
         return nullptr;
     const auto considered = [&filter](const Document& d) { return !d.filePath().empty() && (!filter || filter(d)); };
-    const fs::path wanted = comparablePath(path);
+    const fs::path wanted = canonicalFilePath(path);
     for (const auto& document : documents_)
-        if (considered(*document) && comparablePath(document->filePath()) == wanted)
+        if (considered(*document) && canonicalFilePath(document->filePath()) == wanted)
             return document;
     if (!sameFile)
         return nullptr;
