@@ -16,7 +16,7 @@ MenuState take(const HexWindowController* controller, const QWidget* focusedText
         return state;
     state.hasController = true;
     state.busy = controller->isBusy;
-    state.hasFileURL = !controller->hexDocument->filePath().empty();
+    state.hasFileURL = controller->hasFileURLForMenu();
     state.canUndo = controller->hexDocument->undoManager().canUndo();
     state.canRedo = controller->hexDocument->undoManager().canRedo();
     state.bookmarkCount = int64_t(controller->bookmarks.size());
