@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QuorvaneError.h"
+#include "window/DocumentFlowRules.h"
 
 #include <QString>
 
@@ -11,12 +12,11 @@
 class HexWindowController;
 
 // Loading a file into a window that already shows a document, as the open
-// routing needs it: first the check that no save or export writes the file
-// and the question about unsaved changes, then the read and the installation.
-// Each step is a replaceable function, so the routing can use the window's
-// own flows or a test's.
+// routing uses it: first the check that no save or export writes the file and
+// the question about unsaved changes, then the read and the installation.
+// Each step is a replaceable function: the window's own flows, or a test's.
 struct CurrentWindowFlows {
-    enum class Preparation { proceed, cancelled, failed };
+    using Preparation = DocumentReplacementPreparation;
     using PreparationCompletion = std::function<void(Preparation)>;
     using LoadCompletion = std::function<void(std::optional<QuorvaneError>)>;
 
@@ -32,6 +32,6 @@ struct CurrentWindowFlows {
                        LoadCompletion)>
         beginLoadFileInCurrentWindow;
 
-    // The flows built here on the document and the window's busy state.
+    // The window controller's own flows.
     static CurrentWindowFlows standard();
 };

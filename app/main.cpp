@@ -104,6 +104,16 @@ int main(int argc, char* argv[])
         shell.openRouter().openFiles(files.paths);
     shell.didFinishLaunching(files.paths.empty());
 
+    // Measurements: leave once the files of the command line are shown and painted.
+    if (qEnvironmentVariableIsSet("QUORVANE_EXIT_AFTER_OPENING")) {
+        QObject::connect(&shell.openRouter(), &OpenRouter::openRequestAnswered, &app, [&shell] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible())
+                    window->repaint();
+            QTimer::singleShot(0, &shell, [&shell] { shell.requestQuit(); });
+        });
+    }
+
     // A smoke test starts the whole application and leaves at once.
     if (qEnvironmentVariableIsSet("QUORVANE_QUIT_AT_START"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
