@@ -516,6 +516,35 @@ TEST_F(DocumentFlowsTest, AFailedSaveStopsTheReplacement)
     EXPECT_TRUE(window.hexDocument->isEdited());
 }
 
+TEST_F(DocumentFlowsTest, ALoadWhileBusyOrOutlivedByItsWindowReportsWhy)
+{
+    const fs::path file = dir.write("fw.bin", original);
+    const fs::path other = dir.write("other.bin", Bytes{1, 2});
+    HexWindowController& window = open(file);
+
+    std::optional<QuorvaneError> busy;
+    ASSERT_TRUE(window.beginBusyStatus(QStringLiteral("Working")));
+    window.beginLoadFileInCurrentWindow(other, false, [&](std::optional<QuorvaneError> e) {
+        busy = e.value_or(QuorvaneError::app(0, QString()));
+    });
+    window.endBusyStatus();
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_EQ(busy->code(), 409);
+    EXPECT_EQ(busy->description(), QStringLiteral("Another operation is already running."));
+
+    std::optional<QuorvaneError> gone;
+    window.beginLoadFileInCurrentWindow(other, false, [&](std::optional<QuorvaneError> e) {
+        gone = e.value_or(QuorvaneError::app(0, QString()));
+    });
+    documents.front()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.has_value(); }, 20000));
+    EXPECT_EQ(gone->code(), 410);
+    EXPECT_EQ(gone->description(), QStringLiteral("The editor window was closed before the file finished opening."));
+    EXPECT_TRUE(recording.alerts.isEmpty());
+    // The read gave its reservation back.
+    EXPECT_NO_THROW(SecureFileAccess::reserveOutputURL(other)->release());
+}
+
 TEST_F(DocumentFlowsTest, RevertRestoresTheDiskBytesAndKeepsWhatStillFits)
 {
     const fs::path file = dir.write("fw.bin", original);
