@@ -652,3 +652,23 @@ TEST_F(WindowTest, AMutationResultIsRefusedWhenTheBytesChangedMeanwhile)
     EXPECT_EQ(c.storage().at(0), 1);
     EXPECT_EQ(c.storage().at(5), 7);
 }
+
+TEST_F(WindowTest, DropsAfterTheControllerWentDoNothingAndLaterShowsKeepTheFrame)
+{
+    HexWindowController& c = open(iota(4));
+    c.showWindow();
+    c.window()->resize(c.window()->width() + 40, c.window()->height());
+    const QSize resized = c.window()->size();
+    c.showWindow(); // later calls only bring the window forward
+    EXPECT_EQ(c.window()->size(), resized);
+
+    const FileDropHandler viewHandler = c.editor->fileDropHandler();
+    const FileDropHandler windowHandler = c.dropView()->fileDropHandler();
+    ASSERT_TRUE(viewHandler && windowHandler);
+    controller.reset();
+    viewHandler("/nonexistent/file.bin");
+    windowHandler("/nonexistent/file.bin");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recording.alerts.isEmpty());
+    EXPECT_EQ(recording.beeps, 0);
+}
