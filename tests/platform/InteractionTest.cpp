@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -106,4 +108,30 @@ TEST(RecordingInteraction, RecordsAndAnswersEveryKind)
     EXPECT_EQ(recording.saveDialogs.front().suggestedName, "ASCII-Strings.txt");
     interaction().beep();
     EXPECT_EQ(recording.beeps, 1);
+}
+
+TEST(QtInteraction, FileDialogsAreNonNativeAndAnswerTheChosenPath)
+{
+    QtInteraction qt;
+    QTemporaryDir folder;
+    const QString target = folder.filePath("ASCII-Strings.txt");
+    bool nonNative = false;
+    QString proposed;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        proposed = dialog->selectedFiles().value(0);
+        dialog->selectFile(target);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const auto chosen = qt.chooseFileToSave(nullptr, {"Export ASCII Strings", folder.path(), "ASCII-Strings.txt", {}});
+    EXPECT_TRUE(nonNative);
+    EXPECT_TRUE(proposed.endsWith("ASCII-Strings.txt"));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, std::filesystem::path(target.toStdString()));
+
+    whenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(qt.chooseFileToOpen(nullptr, {}), std::nullopt);
 }
