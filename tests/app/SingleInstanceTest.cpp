@@ -119,6 +119,7 @@ protected:
         environment.remove("WAYLAND_DISPLAY");
         environment.remove("DISPLAY");
         environment.remove("QUORVANE_QUIT_AT_START");
+        environment.remove("QUORVANE_EXIT_AFTER_OPENING");
         // The editor is killed at the end; its leak report would only be noise.
         environment.insert("ASAN_OPTIONS", "detect_leaks=0");
     }
