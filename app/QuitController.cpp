@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 #include "platform/gui/Interaction.h"
 #include "window/HexWindowController.h"
+#include "window/WindowWidgets.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,11 +17,27 @@ QuitController::QuitController(AppDelegate& shell, OpenRouter& router)
     : shell_(shell), router_(router)
 {
     connect(&router_, &OpenRouter::openingSettled, this, &QuitController::scheduleLastWindowCheck);
+    if (qApp)
+        qApp->installEventFilter(this);
 #ifndef QT_NO_SESSIONMANAGER
     if (qApp)
         connect(qApp, &QGuiApplication::commitDataRequest, this, &QuitController::commitDataRequest,
                 Qt::DirectConnection);
 #endif
+}
+
+QuitController::~QuitController()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool QuitController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()
+        && qobject_cast<HexDocumentWindow*>(watched))
+        scheduleLastWindowCheck();
+    return QObject::eventFilter(watched, event);
 }
 
 bool QuitController::isQuitBlocked() const

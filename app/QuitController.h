@@ -19,6 +19,7 @@ public:
     enum class TerminateReply { cancel = 0, now = 1, later = 2 };
 
     QuitController(AppDelegate& shell, OpenRouter& router);
+    ~QuitController() override;
 
     // A pending new-window load, or any window of an open document busy.
     bool isQuitBlocked() const;
@@ -36,6 +37,11 @@ public:
 
     // Log-out (X11 session management): never exits from here.
     void commitDataRequest(QSessionManager& manager);
+
+protected:
+    // A document window hidden by its close: the rule runs (also while other
+    // windows, such as About, keep Qt from reporting the last window closed).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static bool hasDocumentWindow();

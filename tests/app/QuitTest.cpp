@@ -138,4 +138,18 @@ TEST_F(QuitTest, TheLastWindowRuleWaitsForAPendingLoad)
     EXPECT_EQ(terminations, 1);
 }
 
+TEST_F(QuitTest, ClosingTheLastDocumentWindowQuitsEvenWithAnotherWindowOpen)
+{
+    const auto first = openInNewWindow(file("a.bin"));
+    const auto second = openInNewWindow(file("b.bin"));
+    shell.showAbout();
+    controllerOf(first)->window()->close();
+    ASSERT_TRUE(waitFor([&] { return documents().size() == 1; }));
+    QTest::qWait(20);
+    EXPECT_EQ(terminations, 0);
+    controllerOf(second)->window()->close();
+    ASSERT_TRUE(waitFor([&] { return terminations == 1; }));
+    EXPECT_TRUE(documents().empty());
+}
+
 } // namespace
