@@ -189,6 +189,23 @@ TEST_F(OpeningTest, OpenDialogOpensALinksTarget)
     EXPECT_EQ(documents().size(), 1u);
 }
 
+TEST_F(OpeningTest, AFileThatAnotherWindowTookMeanwhileRedirectsThePendingLoad)
+{
+    const auto a = file("a.bin", 100, 1);
+    const auto b = file("b.bin", 200, 2);
+    const auto existing = openInNewWindow(a);
+    std::optional<std::optional<QuorvaneError>> result;
+    router().openURLInNewWindow(b, [&](std::optional<QuorvaneError> r) { result = r; });
+    // Another route installs the same file in the existing window while the read runs.
+    existing->replaceContentsForSingleWindowOpen(std::make_shared<HexStorage>(randomBytes(200, 2)), b, std::nullopt,
+                                                 std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    ASSERT_EQ(documents().size(), 1u);
+    EXPECT_EQ(documents().front(), existing);
+    EXPECT_EQ(DocumentController::shared().recentDocumentURLs().front(), b);
+}
+
 // ---- Open requests ----------------------------------------------------------------
 
 TEST_F(OpeningTest, ARequestOpensItsFilesOneAfterAnotherAndAnswersOnce)
@@ -239,6 +256,18 @@ TEST_F(OpeningTest, AnEmptyRequestFailsAtOnceAndAFailedOnlyFileGetsTheUntitledWi
     ASSERT_EQ(documents().size(), 1u);
     EXPECT_TRUE(documents().front()->filePath().empty());
     EXPECT_EQ(documents().front()->displayName(), "Untitled");
+}
+
+TEST_F(OpeningTest, TheUntitledFallbackWaitsUntilNoRequestIsPending)
+{
+    router().openFiles({dir.file("missing1.bin")});
+    router().openFiles({dir.file("missing2.bin")});
+    ASSERT_TRUE(waitFor([&] { return replies.size() == 2; }));
+    EXPECT_EQ(replies, (std::vector<Reply>{Reply::failure, Reply::failure}));
+    QTest::qWait(20);
+    ASSERT_EQ(documents().size(), 1u);
+    EXPECT_TRUE(documents().front()->filePath().empty());
+    EXPECT_EQ(recorder.alertTitles(), (QStringList{"Open Failed", "Open Failed"}));
 }
 
 } // namespace
