@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
     const std::filesystem::path currentFolder = std::filesystem::current_path(folderError);
     const CommandLine::Files files = CommandLine::fileArguments(leftByQt, split.afterSeparator, currentFolder);
     if (files.unknownOption) {
-        std::fprintf(stderr, "quorvane-pro: unknown option %s\n%s\n", files.unknownOption->c_str(),
+        std::fprintf(stderr, "quorvane-pro: unknown option %s. %s\n", files.unknownOption->c_str(),
                      CommandLine::usageLine("quorvane-pro").c_str());
         return 2;
     }
