@@ -433,16 +433,17 @@ void HexWindowController::setEditingEnabled(bool enabled)
 }
 
 void HexWindowController::runBackgroundSelectionMutationTask(
-    const QString& statusText, HexSelection selection, std::function<void(std::vector<uint8_t>&)> work,
-    std::function<void(BackgroundResult<std::vector<uint8_t>>)> completion)
+    const QString& statusText, HexSelection selection, std::function<void(ByteBuffer&)> work,
+    std::function<void(BackgroundResult<ByteBuffer>)> completion)
 {
     assertMainThread();
-    using Result = BackgroundResult<std::vector<uint8_t>>;
+    using Result = BackgroundResult<ByteBuffer>;
     const HexSelection range = selection.normalized(storage().count());
     mutationOrigin_ = MutationOrigin{hexDocument->storage(), &storage(), editGeneration_};
     if (range.length < backgroundEditThresholdBytes) {
         auto task = [&] {
-            std::vector<uint8_t> bytes = storage().copyRange(range);
+            const auto source = storage().bytes().subspan(size_t(range.start), size_t(range.length));
+            ByteBuffer bytes(source.begin(), source.end());
             work(bytes);
             return bytes;
         };
@@ -453,11 +454,12 @@ void HexWindowController::runBackgroundSelectionMutationTask(
         completion(Result(std::in_place_index<1>, BusyRunner::busyError()));
         return;
     }
-    BusyRunner::startOnPool<std::vector<uint8_t>>(
+    BusyRunner::startOnPool<ByteBuffer>(
         [work = std::move(work), whole = storageSnapshot(), range]() mutable {
             auto task = [&] {
                 const ByteView view = whole.subview(range.start, range.length);
-                std::vector<uint8_t> bytes(view.data(), view.data() + view.size());
+                // Huge pages: the first touch of a fresh document-sized copy dominates otherwise.
+                ByteBuffer bytes(view.data(), view.data() + view.size());
                 work(bytes);
                 return bytes;
             };
@@ -465,10 +467,10 @@ void HexWindowController::runBackgroundSelectionMutationTask(
             whole = ByteView();
             return result;
         },
-        finisher<std::vector<uint8_t>>(QPointer<HexWindowController>(this), std::move(completion)));
+        finisher<ByteBuffer>(QPointer<HexWindowController>(this), std::move(completion)));
 }
 
-bool HexWindowController::applyCompletedSelectionMutation(const BackgroundResult<std::vector<uint8_t>>& result,
+bool HexWindowController::applyCompletedSelectionMutation(const BackgroundResult<ByteBuffer>& result,
                                                           HexSelection originalSelection, const QString& actionName)
 {
     assertMainThread();
@@ -477,7 +479,7 @@ bool HexWindowController::applyCompletedSelectionMutation(const BackgroundResult
         showError(actionName + QStringLiteral(" Failed"), *error);
         return false;
     }
-    const std::vector<uint8_t>& bytes = std::get<0>(result);
+    const ByteBuffer& bytes = std::get<0>(result);
     const HexSelection range = originalSelection.normalized(storage().count());
     // Beyond the length: the result is stale when another storage was installed or
     // the bytes changed since the work started (busy normally rules both out).

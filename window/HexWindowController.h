@@ -163,16 +163,16 @@ public:
     template <typename Work, typename Completion>
     void runBackgroundSelectionSnapshotTask(const QString& statusText, HexSelection selection, Work work,
                                             Completion completion);
-    // work: (std::vector<uint8_t>& bytes) -> void, changing a copy of the
-    // normalized selection in place; completion: (BackgroundResult<std::vector<uint8_t>>).
+    // work: (ByteBuffer& bytes) -> void, changing a copy of the
+    // normalized selection in place; completion: (BackgroundResult<ByteBuffer>).
     // Below backgroundEditThresholdBytes it all runs at once on the main thread,
     // without the busy state.
     void runBackgroundSelectionMutationTask(const QString& statusText, HexSelection selection,
-                                            std::function<void(std::vector<uint8_t>&)> work,
-                                            std::function<void(BackgroundResult<std::vector<uint8_t>>)> completion);
+                                            std::function<void(ByteBuffer&)> work,
+                                            std::function<void(BackgroundResult<ByteBuffer>)> completion);
     // Applies a mutation's result as one undoable edit of the range it came from;
     // true when the bytes changed.
-    bool applyCompletedSelectionMutation(const BackgroundResult<std::vector<uint8_t>>& result,
+    bool applyCompletedSelectionMutation(const BackgroundResult<ByteBuffer>& result,
                                          HexSelection originalSelection, const QString& actionName);
 
     // ---- Undo (HexWindowController.cpp) -------------------------------------------
@@ -411,7 +411,7 @@ private:
     bool applyRangeEdit(int64_t start, int64_t removedCount, std::span<const uint8_t> bytes,
                         const QString& actionName, int64_t caretOffset, HexSelection selection);
     void runSelectionTransform(const QString& title, const QString& statusText, HexSelection selection,
-                               std::function<void(std::vector<uint8_t>&)> work,
+                               std::function<void(ByteBuffer&)> work,
                                std::function<void(bool applied)> afterwards = {});
     void insertFileContents(bool append);
     void publishClipboardText(const QString& title, const QByteArray& text);

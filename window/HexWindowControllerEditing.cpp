@@ -154,13 +154,13 @@ void HexWindowController::fillSelectionWithFF()
 
 void HexWindowController::runSelectionTransform(const QString& title, const QString& statusText,
                                                 HexSelection selection,
-                                                std::function<void(std::vector<uint8_t>&)> work,
+                                                std::function<void(ByteBuffer&)> work,
                                                 std::function<void(bool applied)> afterwards)
 {
     QPointer<HexWindowController> self(this);
     runBackgroundSelectionMutationTask(
         statusText, selection, std::move(work),
-        [self, selection, title, afterwards = std::move(afterwards)](BackgroundResult<std::vector<uint8_t>> result) {
+        [self, selection, title, afterwards = std::move(afterwards)](BackgroundResult<ByteBuffer> result) {
             if (!self)
                 return;
             const bool applied = self->applyCompletedSelectionMutation(result, selection, title);
@@ -181,7 +181,7 @@ void HexWindowController::applyPatternOperationToSelection(const QString& title,
     if (!input)
         return;
     runSelectionTransform(title, statusText, *selection,
-                          [pattern = std::move(input->pattern), operation](std::vector<uint8_t>& bytes) {
+                          [pattern = std::move(input->pattern), operation](ByteBuffer& bytes) {
                               SelectionTransforms::applyPattern(bytes, pattern, operation);
                           });
 }
@@ -212,7 +212,7 @@ void HexWindowController::invertSelection()
     const QString title = QStringLiteral("Invert Selection");
     if (const auto selection = activeSelectionOrAlert(title))
         runSelectionTransform(title, QStringLiteral("Inverting selection…"), *selection,
-                              [](std::vector<uint8_t>& bytes) { SelectionTransforms::invert(bytes); });
+                              [](ByteBuffer& bytes) { SelectionTransforms::invert(bytes); });
 }
 
 void HexWindowController::reverseSelection()
@@ -221,7 +221,7 @@ void HexWindowController::reverseSelection()
     const QString title = QStringLiteral("Reverse Selection");
     if (const auto selection = activeSelectionOrAlert(title))
         runSelectionTransform(title, QStringLiteral("Reversing selection…"), *selection,
-                              [](std::vector<uint8_t>& bytes) { SelectionTransforms::reverse(bytes); });
+                              [](ByteBuffer& bytes) { SelectionTransforms::reverse(bytes); });
 }
 
 void HexWindowController::swapSelectionBytes(int64_t groupSize, const QString& title)
@@ -240,7 +240,7 @@ void HexWindowController::swapSelectionBytes(int64_t groupSize, const QString& t
     QPointer<HexWindowController> self(this);
     runSelectionTransform(
         title, QStringLiteral("Swapping selection bytes…"), *selection,
-        [groupSize](std::vector<uint8_t>& bytes) { SelectionTransforms::swapGroups(bytes, groupSize); },
+        [groupSize](ByteBuffer& bytes) { SelectionTransforms::swapGroups(bytes, groupSize); },
         [self, title, trailing, groupSize](bool applied) {
             if (self && applied && trailing > 0)
                 self->showMessage(title, SelectionTransforms::swapTrailingNote(trailing, groupSize));

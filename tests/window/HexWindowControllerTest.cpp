@@ -323,7 +323,7 @@ TEST_F(WindowTest, SmallSelectionMutationsRunAtOnceLargeOnesInTheBackground)
 {
     const int64_t threshold = HexWindowController::backgroundEditThresholdBytes;
     HexWindowController& c = open(std::vector<uint8_t>(size_t(threshold) + 10, 0x0F));
-    const auto invert = [](std::vector<uint8_t>& bytes) {
+    const auto invert = [](ByteBuffer& bytes) {
         for (auto& b : bytes)
             b = uint8_t(~b);
     };
@@ -364,11 +364,11 @@ TEST_F(WindowTest, SmallSelectionMutationsRunAtOnceLargeOnesInTheBackground)
 TEST_F(WindowTest, ApplyingAMutationResult)
 {
     HexWindowController& c = open(iota(8));
-    using Result = BackgroundResult<std::vector<uint8_t>>;
+    using Result = BackgroundResult<ByteBuffer>;
     // A failure, a result for a range that shrank, and equal bytes change nothing.
     EXPECT_FALSE(c.applyCompletedSelectionMutation(Result(QuorvaneError::app(5, "Nope")), {0, 2}, "Reverse Selection"));
-    EXPECT_FALSE(c.applyCompletedSelectionMutation(Result(std::vector<uint8_t>{1, 2, 3}), {6, 3}, "Reverse Selection"));
-    EXPECT_FALSE(c.applyCompletedSelectionMutation(Result(std::vector<uint8_t>{2, 3}), {2, 2}, "Reverse Selection"));
+    EXPECT_FALSE(c.applyCompletedSelectionMutation(Result(ByteBuffer{1, 2, 3}), {6, 3}, "Reverse Selection"));
+    EXPECT_FALSE(c.applyCompletedSelectionMutation(Result(ByteBuffer{2, 3}), {2, 2}, "Reverse Selection"));
     ASSERT_EQ(recording.alerts.size(), 2);
     EXPECT_EQ(recording.alerts[0].messageText, "Reverse Selection Failed");
     EXPECT_EQ(recording.alerts[0].informativeText, "Nope");
@@ -639,8 +639,8 @@ TEST_F(WindowTest, AMutationResultIsRefusedWhenTheBytesChangedMeanwhile)
 {
     const int64_t n = HexWindowController::backgroundEditThresholdBytes;
     HexWindowController& c = open(std::vector<uint8_t>(size_t(n), 1));
-    std::optional<BackgroundResult<std::vector<uint8_t>>> out;
-    c.runBackgroundSelectionMutationTask("Inverting selection…", {0, n}, [](std::vector<uint8_t>& bytes) { bytes[0] = 9; },
+    std::optional<BackgroundResult<ByteBuffer>> out;
+    c.runBackgroundSelectionMutationTask("Inverting selection…", {0, n}, [](ByteBuffer& bytes) { bytes[0] = 9; },
                                          [&](auto result) { out = std::move(result); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return out.has_value(); }, 10000));
     // A change that slipped in while the work ran (busy normally prevents it).
