@@ -50,6 +50,8 @@ const std::pair<const char*, Operation> operationRelays[] = {
     // Reports leave the busy refusal to their runner.
     {"forwardShowChecksums", &HexWindowController::showChecksums},
     {"forwardShowByteFrequency", &HexWindowController::showByteFrequency},
+    {"forwardCompareWithFile", &HexWindowController::compareWithFile},
+    {"forwardExportASCIIStrings", &HexWindowController::exportASCIIStrings},
     // Bookmarks: Next, Previous and Restore have no busy test; the others refuse themselves.
     {"forwardAddBookmark", &HexWindowController::addBookmark},
     {"forwardNextBookmark", &HexWindowController::nextBookmark},
