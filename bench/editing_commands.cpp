@@ -1,6 +1,8 @@
 // End-to-end throughput of a selection transform as the window runs it: the
 // range copy on the pool, the transform, the undo-less replacement (256 MiB is
 // above the undo record bound) and the completion on the main thread.
+#include "GuiBenchMain.h"
+
 #include "core/HexDocument.h"
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
@@ -50,13 +52,5 @@ BENCHMARK(BM_FillSelectionWithFFCommand)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runGuiBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // looks only at the visible rows, so the three should cost the same); and one
 // byte typed in insert mode at offset 0 of a 256 MiB document against one
 // memmove of the whole buffer (run in the same iteration).
+#include "GuiBenchMain.h"
+
 #include "BenchSupport.h"
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
@@ -108,11 +110,5 @@ BENCHMARK(BM_InsertTypedByte_vs_memmove)->UseManualTime()->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runGuiBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 // 4 KiB range edit in a 256 MiB document (it copies only the range) against one
 // copy of the whole buffer, and starting a background snapshot operation on a
 // 1 GiB document (it hands over the shared buffer) against copying that buffer.
+#include "GuiBenchMain.h"
+
 #include "BenchSupport.h"
 #include "core/HexDocument.h"
 #include "core/HexStorage.h"
@@ -73,11 +75,5 @@ BENCHMARK(BM_StartSnapshotOperation)->UseManualTime()->Unit(benchmark::kMicrosec
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runGuiBenchmarks(argc, argv);
 }
