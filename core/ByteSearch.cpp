@@ -11,7 +11,7 @@
 #define QUORVANE_AVX2_TARGET __attribute__((target("avx2")))
 #endif
 
-// Part 1.110. The designed algorithms are kept as written (index: first-byte
+// The two searches are kept as designed (index: first-byte
 // scan, verification with a budget, then a linear search; linearIndex:
 // Knuth-Morris-Pratt with a failure table of uint32_t). Three faster steps
 // give the same answers (the tests and the fuzz target check them against a
@@ -537,7 +537,7 @@ std::optional<int64_t> index(std::span<const uint8_t> pattern, std::span<const u
 std::optional<int64_t> linearIndex(std::span<const uint8_t> pattern, std::span<const uint8_t> data, int64_t from,
                                    bool backwards, bool caseInsensitiveASCII)
 {
-    // An empty pattern gives none (ruling: the design's precondition would read
+    // An empty pattern gives none (a precondition instead would read
     // pattern[0] out of bounds).
     if (pattern.empty() || pattern.size() > std::numeric_limits<uint32_t>::max())
         return std::nullopt;

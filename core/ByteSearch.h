@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-// Byte-pattern search of Part 1.110. Pure: reads the two spans, allocates at
+// Byte-pattern search. Pure: reads the two spans, allocates at
 // most the failure table of linearIndex, keeps no state, runs on any thread
 // (background work passes the span of a ByteView).
 //
@@ -43,6 +43,6 @@ std::optional<int64_t> twoWayIndex(std::span<const uint8_t> pattern, std::span<c
                                    bool backwards, bool caseInsensitiveASCII) noexcept;
 } // namespace detail
 
-// firstAcceptedIndex (piece-02 Part 5.105) joins this namespace with its issue.
+// firstAcceptedIndex (the anchored search of the search panels) joins this namespace later.
 
 } // namespace ByteSearch

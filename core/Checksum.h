@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-// Checksums of Part 1.109: MD5, SHA-1 and SHA-256 as lowercase hex text
+// Checksums: MD5, SHA-1 and SHA-256 as lowercase hex text
 // (OpenSSL EVP), and CRC-32, Adler-32 and the byte sums in one pass. Pure; any
 // thread. The tables are compile-time constants.
 namespace Checksum {
@@ -48,7 +48,7 @@ struct BasicValues {
 // otherwise; the results are always those of basicValuesByTable.
 BasicValues basicValues(std::span<const uint8_t> bytes) noexcept;
 
-// The designed definition, one table step per byte (Part 1.109's algorithm).
+// The designed definition, one table step per byte (the defining algorithm).
 // The reference for the fast paths; slow.
 BasicValues basicValuesByTable(std::span<const uint8_t> bytes) noexcept;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-// The two text parsers of Part 1.108. Both are pure and stateless, may run on
+// The two text parsers. Both are pure and stateless, may run on
 // any thread and answer text they cannot parse with an absent result (never an
 // error): the caller chooses between a beep and an alert. Only the C locale's
 // rules are used; nothing here depends on the user's locale.

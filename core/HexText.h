@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-// The constant text tables of Part 1.109 and uppercaseHex. The tables are
+// The constant hex text tables and uppercaseHex. The tables are
 // compile-time char data (no global QString objects, nothing to initialize at
 // run time), so any thread may read them at any time. Exporters that write
 // UTF-8 index the raw chars; Qt text code uses the QLatin1StringView accessors.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-// The in-memory document limit of Part 1.101, with the cgroup ruling: the
+// The in-memory document limit, lowered for containers: the
 // physical memory is min(sysconf's physical memory, the cgroup v2 memory.max
 // of this process's cgroup and its ancestors, when one is set).
 namespace QuorvaneResourceLimits {

@@ -1,4 +1,4 @@
-// parseHexBytes against a reference written from Part 1.108's grammar (split
+// parseHexBytes against a reference written from the grammar (split
 // into tokens, then judge each token), over random text and limits.
 #include "FuzzText.h"
 #include "core/HexParser.h"

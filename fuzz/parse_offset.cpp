@@ -1,4 +1,4 @@
-// parseOffset against a reference written from Part 1.108's steps (with a
+// parseOffset against a reference written from the parser's steps (with a
 // 128-bit accumulator), and round trips of values written in each accepted form.
 #include "FuzzText.h"
 #include "core/HexParser.h"
