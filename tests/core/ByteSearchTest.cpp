@@ -202,7 +202,7 @@ TEST(ByteSearch, AgreesWithNaiveSearchOnRandomBytes)
     }
 }
 
-// The Part's edge case: the budget runs out and linearIndex answers.
+// The budget runs out and linearIndex answers.
 TEST(ByteSearch, AdversarialInputSwitchesToLinearSearch)
 {
     Bytes data(4'194'304, 0x61);
