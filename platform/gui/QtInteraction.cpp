@@ -5,11 +5,13 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -19,6 +21,9 @@
 namespace {
 
 const QString cancelTitle = QStringLiteral("Cancel");
+
+// The narrowest an alert's text area gets.
+constexpr int minimumAlertContentWidth = 400;
 
 // Counts a modal run for openModalCount(), also when it unwinds.
 class ModalScope {
@@ -103,6 +108,11 @@ int QtInteraction::runAlert(QWidget* parent, const AlertSpec& alert)
         buttons.append(button);
     }
     box.setEscapeButton(buttons[dismissIndex(titles)]);
+    // Qt sizes a box to its widest unbreakable part, so a short message wraps its
+    // explanation word by word; a floor as wide as the prompts keeps it readable.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(minimumAlertContentWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     {
         ModalScope scope(openModal_);
         box.exec();

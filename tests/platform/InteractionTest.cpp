@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -79,6 +80,28 @@ TEST(QtInteraction, AlertEscapeAnswersCancel)
 
     whenModal([](QWidget* dialog) { buttonTitled(dialog, "Don't Save")->click(); });
     EXPECT_EQ(qt.runAlert(nullptr, question), 1);
+}
+
+TEST(QtInteraction, ShortAlertsAreWideEnoughToReadOnOneLine)
+{
+    // A short message and a short explanation: Qt alone would wrap the
+    // explanation at its longest word into a narrow column.
+    QtInteraction qt;
+    AlertSpec alert;
+    alert.messageText = "Open Failed";
+    alert.informativeText = "Directories cannot be opened as binary files.";
+    int width = 0;
+    bool explanationFitsOneLine = false;
+    whenModal([&](QWidget* dialog) {
+        width = dialog->width();
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == alert.informativeText)
+                explanationFitsOneLine = label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+        buttonTitled(dialog, "OK")->click();
+    });
+    qt.runAlert(nullptr, alert);
+    EXPECT_GE(width, 400);
+    EXPECT_TRUE(explanationFitsOneLine);
 }
 
 TEST(RecordingInteraction, RecordsAndAnswersEveryKind)
