@@ -213,9 +213,11 @@ void HexDocument::write(const fs::path& path, const QString&)
     writeDocumentBytes(snapshot->span(), path);
 }
 
-RecordedFileStatus HexDocument::saveToDestination(const fs::path& destination, const QString& fileType)
+RecordedFileStatus HexDocument::saveToDestination(const fs::path& destination, const QString& fileType,
+                                                  const std::optional<LastSeenDestination>& lastSeen)
 {
-    return recordedStatus(SafeSave::saveDocument(destination, [&](const fs::path& p) { write(p, fileType); }));
+    return recordedStatus(
+        SafeSave::saveDocument(destination, [&](const fs::path& p) { write(p, fileType); }, lastSeen));
 }
 
 QuorvaneError HexDocument::userCancelledError()

@@ -123,9 +123,9 @@ public:
 
 protected:
     // The safe save: write() into a temporary file beside the destination, then
-    // rename it over the destination.
-    RecordedFileStatus saveToDestination(const std::filesystem::path& destination,
-                                         const QString& fileType) override;
+    // rename it over the destination, only while that is still the file last seen.
+    RecordedFileStatus saveToDestination(const std::filesystem::path& destination, const QString& fileType,
+                                         const std::optional<LastSeenDestination>& lastSeen) override;
     // Nothing to unblock here: the window's busy state covers the save.
     void unblockUserInteraction() {}
 

@@ -59,6 +59,19 @@ void validateDestinationUnchanged(const fs::path& destination, const struct stat
         throw outputChangedDuringWriteError();
 }
 
+// The destination found now is the one the caller saw before (for a document's
+// own file, the one shown at the changed-on-disk question).
+void validateDestinationAsLastSeen(const std::optional<struct stat>& seen, const LastSeenDestination& lastSeen)
+{
+    if (!lastSeen.file) {
+        if (seen)
+            throw outputAppearedDuringWriteError();
+        return;
+    }
+    if (!seen || !RecordedFileStatus::fromStat(*seen).isSameVersionAs(*lastSeen.file))
+        throw outputChangedDuringWriteError();
+}
+
 } // namespace
 
 bool folderRefusesNewNames(const QuorvaneError& creationError) noexcept
@@ -69,9 +82,12 @@ bool folderRefusesNewNames(const QuorvaneError& creationError) noexcept
     return code == EACCES || code == EPERM || code == ENAMETOOLONG;
 }
 
-StableFileStatus saveDocument(const fs::path& destination, const std::function<void(const fs::path&)>& writeDocument)
+StableFileStatus saveDocument(const fs::path& destination, const std::function<void(const fs::path&)>& writeDocument,
+                              const std::optional<LastSeenDestination>& lastSeen)
 {
     const std::optional<struct stat> seen = destinationStatus(destination);
+    if (lastSeen)
+        validateDestinationAsLastSeen(seen, *lastSeen);
 
     std::optional<TemporaryOutputFile> temporary;
     try {
@@ -82,7 +98,9 @@ StableFileStatus saveDocument(const fs::path& destination, const std::function<v
     }
     if (!temporary) {
         // The folder takes no new name: the only case where the user's file is
-        // written in place.
+        // written in place, and only while it is still the file seen.
+        if (seen)
+            validateDestinationUnchanged(destination, *seen);
         writeDocument(destination);
         return fileStatus(destination, true);
     }

@@ -2,9 +2,11 @@
 
 #include "core/QuorvaneError.h"
 #include "core/SecureFileAccess.h"
+#include "platform/RecordedFileStatus.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 // Saving a document without ever truncating the user's file: the bytes go into
 // an exclusive temporary file in the destination's folder (written by the
@@ -21,8 +23,12 @@ namespace SafeSave {
 // "Could not preserve the existing output file permissions.", 1213, 1214,
 // 1215, the install error and the folder flush error. On any failure before
 // the install the destination is untouched and the temporary file is gone.
+// With lastSeen, the destination found at the start must already be that file
+// (1214) or still be absent (1213): the caller looked at it earlier, and a
+// change since then is not overwritten.
 SecureFileAccess::StableFileStatus saveDocument(const std::filesystem::path& destination,
-                                                const std::function<void(const std::filesystem::path&)>& writeDocument);
+                                                const std::function<void(const std::filesystem::path&)>& writeDocument,
+                                                const std::optional<LastSeenDestination>& lastSeen = std::nullopt);
 
 // Whether the temporary file's creation failed because the folder refuses new
 // names (EACCES, EPERM, ENAMETOOLONG), the one case that writes in place.

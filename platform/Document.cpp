@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "platform/CanonicalPath.h"
@@ -172,20 +173,36 @@ bool Document::isOwnFile(const fs::path& destination) const
     return !filePath_.empty() && canonicalFilePath(destination) == canonicalFilePath(filePath_);
 }
 
+std::optional<LastSeenDestination> Document::currentDestination(const fs::path& destination)
+{
+    struct stat st {};
+    if (::lstat(destination.c_str(), &st) != 0)
+        return errno == ENOENT ? std::optional(LastSeenDestination{}) : std::nullopt;
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
+    return LastSeenDestination{RecordedFileStatus::fromStat(st)};
+}
+
 void Document::save(fs::path destination, QString fileType, SaveOperation operation, SaveCompletion completion)
 {
     assertMainThread();
     const std::shared_ptr<Document> self = shared_from_this();
 
-    if (isOwnFile(destination) && fileChangedOnDisk()) {
-        bool replace = true;
-        if (!windowControllers_.empty())
-            replace = windowControllers_.front()->confirmSavingOverChangedFile();
-        if (!replace) {
-            postToMainThread([completion = std::move(completion)] {
-                completion(std::make_exception_ptr(SaveCancelled()));
-            });
-            return;
+    // The status read here, and shown if the question is asked, is the one the
+    // write must still find: a change made after it is refused, not overwritten.
+    std::optional<LastSeenDestination> lastSeen;
+    if (isOwnFile(destination) && recordedFileStatus_) {
+        lastSeen = currentDestination(destination);
+        if (lastSeen && lastSeen->file && !lastSeen->file->isSameVersionAs(*recordedFileStatus_)) {
+            bool replace = true;
+            if (!windowControllers_.empty())
+                replace = windowControllers_.front()->confirmSavingOverChangedFile();
+            if (!replace) {
+                postToMainThread([completion = std::move(completion)] {
+                    completion(std::make_exception_ptr(SaveCancelled()));
+                });
+                return;
+            }
         }
     }
 
@@ -199,11 +216,11 @@ void Document::save(fs::path destination, QString fileType, SaveOperation operat
     }
 
     ++savesInProgress_;
-    auto work = [self, destination, fileType, token, completion = std::move(completion)]() mutable {
+    auto work = [self, destination, fileType, token, lastSeen, completion = std::move(completion)]() mutable {
         std::optional<RecordedFileStatus> status;
         std::exception_ptr error;
         try {
-            status = self->saveToDestination(destination, fileType);
+            status = self->saveToDestination(destination, fileType, lastSeen);
         } catch (...) {
             error = std::current_exception();
         }

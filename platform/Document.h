@@ -153,15 +153,21 @@ protected:
                                         SaveOperation operation);
     // Writes the document to the destination so that nothing is lost on failure,
     // and answers the status of the file written. Runs on a pool thread when
-    // canAsynchronouslyWrite answered true, else on the main thread.
-    virtual RecordedFileStatus saveToDestination(const std::filesystem::path& destination,
-                                                 const QString& fileType) = 0;
+    // canAsynchronouslyWrite answered true, else on the main thread. lastSeen,
+    // given for the document's own file, is what the save found there before
+    // (the version shown at the changed-on-disk question): the write must not
+    // replace anything else.
+    virtual RecordedFileStatus saveToDestination(const std::filesystem::path& destination, const QString& fileType,
+                                                 const std::optional<LastSeenDestination>& lastSeen) = 0;
 
 private:
     void finishSave(const std::filesystem::path& destination, const QString& fileType, const ChangeToken& token,
                     const std::optional<RecordedFileStatus>& status, std::exception_ptr error,
                     const SaveCompletion& completion);
     bool isOwnFile(const std::filesystem::path& destination) const;
+    // The destination as it is now (the link itself, not followed); none when it
+    // cannot be examined or is not a regular file.
+    static std::optional<LastSeenDestination> currentDestination(const std::filesystem::path& destination);
     void windowsEditedChanged(bool edited);
 
     std::filesystem::path filePath_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 
 // What a document remembers of its file at load and after each save, so that a
 // later save can tell whether someone else changed the file meanwhile.
@@ -45,4 +46,10 @@ struct RecordedFileStatus {
         status.changeNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
         return status;
     }
+};
+
+// What a save last saw at its destination before writing: this version of a
+// regular file, or nothing there. The write must still find exactly that.
+struct LastSeenDestination {
+    std::optional<RecordedFileStatus> file;
 };

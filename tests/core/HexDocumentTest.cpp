@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -279,6 +280,48 @@ TEST_F(HexDocumentTest, SaveReplacesTheFileAndRecordsItsNewStatus)
     });
     ASSERT_TRUE(waitUntil([&] { return called; }));
     EXPECT_EQ(TempDir::read(file).size(), std::string("changed elsewhere").size());
+}
+
+TEST_F(HexDocumentTest, SaveAnywayReplacesOnlyTheVersionShownAtTheQuestion)
+{
+    const fs::path file = dir.write("doc.bin", std::string("loaded"));
+    auto document = HexDocument::create();
+    DocumentController::shared().addDocument(document);
+    document->read(file);
+    document->setFilePath(file);
+    document->makeWindowControllers();
+    document->storage()->overwrite(0, std::vector<uint8_t>{'L'});
+    document->noteUnrecordedChange();
+    const auto saveOwnFile = [&] {
+        bool called = false;
+        std::optional<QuorvaneError> result;
+        document->save(file, {}, Document::SaveOperation::Save, [&](std::optional<QuorvaneError> error) {
+            called = true;
+            result = error;
+        });
+        EXPECT_TRUE(waitUntil([&] { return called; }));
+        return result;
+    };
+
+    // Another application rewrites the file, and rewrites it again while the
+    // question about the first change is open: "Save Anyway" was given for a
+    // version that is no longer there.
+    dir.write("doc.bin", std::string("their first change"));
+    log->replaceChangedFile = true;
+    log->whileAskingAboutChangedFile = [&] { dir.write("doc.bin", std::string("their second change")); };
+    const std::optional<QuorvaneError> refused = saveOwnFile();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), 1214);
+    EXPECT_EQ(TempDir::read(file).size(), std::string("their second change").size());
+    EXPECT_TRUE(document->isEdited());
+
+    // Asked again about the version now on disk, "Save Anyway" replaces it.
+    log->whileAskingAboutChangedFile = nullptr;
+    log->calls.clear();
+    EXPECT_FALSE(saveOwnFile());
+    EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "confirm w"), 1);
+    EXPECT_EQ(TempDir::read(file), (std::vector<uint8_t>{'L', 'o', 'a', 'd', 'e', 'd'}));
+    EXPECT_FALSE(document->isEdited());
 }
 
 TEST_F(HexDocumentTest, OpenDocumentURLsSkipsTheExcludedAndUntitledButNotPending)

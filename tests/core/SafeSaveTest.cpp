@@ -46,6 +46,11 @@ std::vector<std::string> temporaryFilesIn(const fs::path& folder)
     return found;
 }
 
+void replaceContents(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
 // The document write of fixed bytes, as the document hands it to the save.
 std::function<void(const fs::path&)> writing(const std::vector<uint8_t>& bytes)
 {
@@ -318,6 +323,76 @@ TEST_F(SafeSaveTest, RefusesToInstallOverAFileThatChangedOrAppeared)
     EXPECT_EQ(TempDir::read(stranger), bytesOf("stranger"));
     fs::remove(stranger);
     EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+}
+
+TEST_F(SafeSaveTest, RefusesADestinationOtherThanTheOneLastSeen)
+{
+    const std::vector<uint8_t> bytes = bytesOf("ours");
+    const auto seenNow = [](const fs::path& path) {
+        return LastSeenDestination{RecordedFileStatus::fromStat(lstatOf(path))};
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> changeAfterSeeing;
+        int64_t code;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten with another size", [](const fs::path& p) { replaceContents(p, std::string("theirs, longer")); },
+         1214},
+        {"same size, later time",
+         [](const fs::path& p) {
+             replaceContents(p, std::string("THEIRS"));
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {lstatOf(p).st_mtim.tv_sec + 5, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         },
+         1214},
+        {"replaced by rename",
+         [](const fs::path& p) {
+             replaceContents(p.string() + ".new", std::string("theirs"));
+             fs::rename(p.string() + ".new", p);
+         },
+         1214},
+        {"removed", [](const fs::path& p) { fs::remove(p); }, 1214},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir.write("doc.bin", std::string("theirs"));
+        const LastSeenDestination seen = seenNow(file);
+        c.changeAfterSeeing(file);
+        const std::vector<uint8_t> before = fs::exists(file) ? TempDir::read(file) : std::vector<uint8_t>{};
+        bool wrote = false;
+        try {
+            SafeSave::saveDocument(
+                file,
+                [&](const fs::path& p) {
+                    wrote = true;
+                    SecureFileAccess::writeDocumentBytes(bytes, p);
+                },
+                seen);
+            ADD_FAILURE() << "saved over a file other than the one last seen";
+        } catch (const QuorvaneError& error) {
+            EXPECT_EQ(error.code(), c.code);
+        }
+        EXPECT_FALSE(wrote);
+        EXPECT_EQ(fs::exists(file) ? TempDir::read(file) : std::vector<uint8_t>{}, before);
+        EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+    }
+
+    // Seen absent, then a file appeared: it is not replaced.
+    const fs::path fresh = dir.file("fresh.bin");
+    replaceContents(fresh, std::string("appeared"));
+    expectError([&] { SafeSave::saveDocument(fresh, writing(bytes), LastSeenDestination{}); },
+                QuorvaneError::appDomain, 1213,
+                "Another file appeared at the output destination while the export was being prepared. Nothing was "
+                "overwritten; choose the destination again.");
+    EXPECT_EQ(TempDir::read(fresh), bytesOf("appeared"));
+
+    // Still the file last seen, or still absent: saved.
+    const fs::path file = dir.write("kept.bin", std::string("theirs"));
+    SafeSave::saveDocument(file, writing(bytes), seenNow(file));
+    EXPECT_EQ(TempDir::read(file), bytes);
+    SafeSave::saveDocument(dir.file("new.bin"), writing(bytes), LastSeenDestination{});
+    EXPECT_EQ(TempDir::read(dir.file("new.bin")), bytes);
 }
 
 TEST_F(SafeSaveTest, WritesInPlaceOnlyWhenTheFolderRefusesNewNames)

@@ -35,7 +35,8 @@ public:
 
 protected:
     bool canAsynchronouslyWrite(const fs::path&, const QString&, SaveOperation) override { return asynchronous; }
-    RecordedFileStatus saveToDestination(const fs::path& destination, const QString&) override
+    RecordedFileStatus saveToDestination(const fs::path& destination, const QString&,
+                                         const std::optional<LastSeenDestination>&) override
     {
         ++saves;
         savedOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();

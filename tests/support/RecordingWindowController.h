@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ public:
         QString filePath;
         bool edited = false;
         bool replaceChangedFile = true;
+        // Runs while the changed-on-disk question is open.
+        std::function<void()> whileAskingAboutChangedFile;
         int destroyed = 0;
     };
 
@@ -40,6 +43,8 @@ public:
     bool confirmSavingOverChangedFile() override
     {
         log_->calls.push_back("confirm " + name_);
+        if (log_->whileAskingAboutChangedFile)
+            log_->whileAskingAboutChangedFile();
         return log_->replaceChangedFile;
     }
     void documentStorageDidReload() override { log_->calls.push_back("reload " + name_); }
