@@ -31,6 +31,8 @@ void Interaction::showMessage(QWidget* parent, const QString& title, const QStri
     AlertSpec alert;
     alert.messageText = title;
     alert.informativeText = message;
+    // Results and notices ("Reloaded: …"): a warning sign would make them look like failures.
+    alert.style = AlertSpec::Style::Informational;
     runAlert(parent, alert);
 }
 

@@ -90,7 +90,7 @@ public:
     // How many modal alerts, forms and dialogs of this interface are open now.
     virtual int openModalCount() const = 0;
 
-    // Shorthand: an alert with the title as text, the message as informative text and "OK".
+    // Shorthand: an informational alert with the title as text, the message as informative text and "OK".
     void showMessage(QWidget* parent, const QString& title, const QString& message);
     // The alert made from an error: the title as text, the error's description (or for a
     // POSIX error without one the system's text of its code) as informative text, "OK".

@@ -115,6 +115,9 @@ TEST(RecordingInteraction, RecordsAndAnswersEveryKind)
     EXPECT_EQ(recording.alerts[0].informativeText, "No space left on device");
     EXPECT_EQ(recording.alerts[1].buttons, QStringList{"OK"});
     EXPECT_EQ(recording.alertTitles(), (QStringList{"Save Failed", "Title"}));
+    // A plain message is a notice, not a warning sign; errors keep the warning.
+    EXPECT_EQ(recording.alerts[0].style, AlertSpec::Style::Warning);
+    EXPECT_EQ(recording.alerts[1].style, AlertSpec::Style::Informational);
 
     FormSpec form;
     form.fields = {FormField::textField("Start:"), FormField::choice("Type:", {"a", "b"}), FormField::textField("Length:")};
