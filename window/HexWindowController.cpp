@@ -479,6 +479,9 @@ bool HexWindowController::applyCompletedSelectionMutation(const BackgroundResult
         showError(actionName + QStringLiteral(" Failed"), *error);
         return false;
     }
+    // A prompt's event loop may have started a load into this window meanwhile.
+    if (refuseWhileBusy(actionName))
+        return false;
     const ByteBuffer& bytes = std::get<0>(result);
     const HexSelection range = originalSelection.normalized(storage().count());
     // Beyond the length: the result is stale when another storage was installed or

@@ -40,6 +40,10 @@ int64_t saturatingEnd(HexSelection range)
 bool HexWindowController::applyRangeEdit(int64_t start, int64_t removedCount, std::span<const uint8_t> bytes,
                                          const QString& actionName, int64_t caretOffset, HexSelection selection)
 {
+    // A prompt's event loop may have started a load into this window meanwhile;
+    // it would replace this edit without asking.
+    if (refuseWhileBusy(actionName))
+        return false;
     const int64_t count = storage().count();
     const int64_t from = std::clamp<int64_t>(start, 0, count);
     const int64_t to = std::clamp<int64_t>(saturatingEnd({start, removedCount}), from, count);
@@ -426,6 +430,9 @@ void HexWindowController::cropToSelection()
 void HexWindowController::applyCropToSelection(ByteBuffer kept, HexSelection originalSelection)
 {
     assertMainThread();
+    // The confirmation's event loop may have started other work (see applyRangeEdit).
+    if (refuseWhileBusy(cropTitle))
+        return;
     const int64_t n = static_cast<int64_t>(kept.size());
     const int64_t oldCount = storage().count();
     const bool undo = registerUndoSnapshot(cropTitle, n);

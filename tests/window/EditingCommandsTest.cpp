@@ -6,6 +6,7 @@ namespace {
 
 using EditingCommands = EditingCommandsTest;
 using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
 
 TEST_F(EditingCommands, PatternTransformsAndUndo)
 {
@@ -343,6 +344,67 @@ TEST_F(EditingCommands, GeneratorRunsAtOnceBelowTheThreshold)
     EXPECT_EQ(recording.alertTitles(), QStringList{QStringLiteral("Operation Busy")});
     waitUntilIdle();
     EXPECT_EQ(delivered, 1'048'576);
+}
+
+// A prompt runs an event loop, in which a load into this window can start (an
+// open request from another launch). The edit answered afterwards would change
+// bytes that the load then replaces without asking: it is refused instead.
+TEST_F(EditingCommands, EditAnsweredAfterALoadStartedIsRefused)
+{
+    const TempDir dir;
+    const fs::path other = dir.write("other.bin", std::string("other file"));
+    struct Case {
+        const char* name;
+        void (HexWindowController::*action)();
+        std::optional<RecordingInteraction::FormReply> form;
+        QString title;
+    };
+    const QString ok = QStringLiteral("OK");
+    const Case cases[] = {
+        {"fill", &HexWindowController::fillSelection, RecordingInteraction::FormReply{ok, {QStringLiteral("0x01")}, {}},
+         QStringLiteral("Fill Selection")},
+        {"xor", &HexWindowController::xorSelection, RecordingInteraction::FormReply{ok, {QStringLiteral("0x5A")}, {}},
+         QStringLiteral("XOR Selection")},
+        {"insert", &HexWindowController::insertBytes,
+         RecordingInteraction::FormReply{ok, {QStringLiteral("AB"), QStringLiteral("2")}, {}},
+         QStringLiteral("Insert Bytes")},
+        {"crop", &HexWindowController::cropToSelection, std::nullopt, QStringLiteral("Crop to Selection")},
+        {"value", &HexWindowController::editCurrentValue,
+         RecordingInteraction::FormReply{QStringLiteral("Apply"), {QStringLiteral("0xBEEF")}, {2}},
+         QStringLiteral("Edit Value")},
+        {"bits", &HexWindowController::bitEditor, RecordingInteraction::FormReply{ok, {QStringLiteral("10101010")}, {}},
+         QStringLiteral("Bit Edit")},
+    };
+    const Bytes original{1, 2, 3, 4, 5, 6, 7, 8};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(original);
+        view().setCaretOffset(2);
+        view().setSelection({2, 4});
+        bool loading = false;
+        const auto startLoad = [&] {
+            if (loading)
+                return;
+            loading = true;
+            controller->beginLoadFileInCurrentWindow(other, false, [](std::optional<QuorvaneError>) {});
+        };
+        recording.onForm = [&](const FormSpec&) { startLoad(); };
+        recording.onAlert = [&](const AlertSpec&) { startLoad(); };
+        if (c.form)
+            recording.answerNextForm(*c.form);
+        (controller.get()->*c.action)();
+        ASSERT_TRUE(loading);
+        EXPECT_EQ(bytes(), original);
+        EXPECT_FALSE(document->isEdited());
+        ASSERT_FALSE(recording.alerts.isEmpty());
+        EXPECT_EQ(recording.alerts.last().messageText, c.title);
+        EXPECT_EQ(lastAlertText(), HexWindowController::busyEditingMessage);
+        recording.onForm = nullptr;
+        recording.onAlert = nullptr;
+        waitUntilIdle();
+        EXPECT_EQ(bytes(), TempDir::read(other));
+        recording.alerts.clear();
+    }
 }
 
 // Every command's edit is one undo step that brings back the bytes, the caret
