@@ -13,6 +13,8 @@
 #include <QEventLoop>
 #include <QSessionManager>
 
+#include <memory>
+
 QuitController::QuitController(AppDelegate& shell, OpenRouter& router)
     : shell_(shell), router_(router)
 {
@@ -87,7 +89,10 @@ QuitController::TerminateReply QuitController::terminate()
         exitNow();
         return TerminateReply::now;
     }
-    review_.start([this](bool didReviewAll) {
+    // A review answered at once (Cancel at the first question) ends here too:
+    // the reply says whether the application is really ending.
+    auto exiting = std::make_shared<bool>(false);
+    review_.start([this, exiting](bool didReviewAll) {
         if (!didReviewAll)
             return;
         // The saves ran with the application interactive: something may have
@@ -96,9 +101,12 @@ QuitController::TerminateReply QuitController::terminate()
             showQuitBlockedAlert();
             return;
         }
+        *exiting = true;
         exitNow();
     });
-    return review_.isRunning() ? TerminateReply::later : TerminateReply::now;
+    if (review_.isRunning())
+        return TerminateReply::later;
+    return *exiting ? TerminateReply::now : TerminateReply::cancel;
 }
 
 void QuitController::exitNow()

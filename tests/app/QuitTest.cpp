@@ -68,6 +68,16 @@ TEST_F(QuitTest, TheReviewAsksEachEditedDocumentAndCancelKeepsEverything)
     EXPECT_FALSE(quit().isReviewing());
     EXPECT_TRUE(first->isEdited());
     EXPECT_TRUE(second->isEdited());
+
+    // The termination question answered at once: cancelled, never "now";
+    // all "Don't Save": now.
+    recorder.answerNext(QStringLiteral("Cancel"));
+    EXPECT_EQ(quit().terminate(), QuitController::TerminateReply::cancel);
+    EXPECT_EQ(terminations, 0);
+    recorder.answerNext(QStringLiteral("Don't Save"));
+    recorder.answerNext(QStringLiteral("Don't Save"));
+    EXPECT_EQ(quit().terminate(), QuitController::TerminateReply::now);
+    EXPECT_EQ(terminations, 1);
 }
 
 TEST_F(QuitTest, TheExitWaitsForTheSaveAndASecondQuitMeanwhileIsIgnored)
