@@ -421,6 +421,23 @@ TEST_F(SafeSaveTest, WritesInPlaceOnlyWhenTheFolderRefusesNewNames)
         EXPECT_EQ(status.inode, uint64_t(inode));
         EXPECT_EQ(status.size, int64_t(bytes.size()));
     }
+
+    // Written in place only while it is still the file seen at the start: a
+    // rewrite by another program meanwhile is not truncated.
+    const fs::path theirs = dir.write("theirs.bin", std::string("old"));
+    {
+        SyscallInjector inject;
+        inject.open = [&](const char* p, int f, mode_t m) {
+            if (!isTemporaryName(fs::path(p).filename().native()))
+                return SyscallInjector::real().open(p, f, m);
+            replaceContents(theirs, "their rewrite");
+            return failWith(EACCES);
+        };
+        expectError([&] { SafeSave::saveDocument(theirs, writing(bytes)); }, QuorvaneError::appDomain, 1214,
+                    "The output file changed or was replaced by another process while the export was running. "
+                    "Nothing was overwritten; choose the destination again.");
+    }
+    EXPECT_EQ(TempDir::read(theirs), bytesOf("their rewrite"));
 }
 
 } // namespace
