@@ -385,6 +385,27 @@ TEST_F(DocumentFlowsTest, AFileChangedOnDiskIsReplacedOnlyAfterAsking)
     EXPECT_EQ(save(window, file), DocumentSaveResult::success);
     EXPECT_EQ(recording.alerts.size(), 2);
     EXPECT_EQ(TempDir::read(file), contents(window));
+
+    // "Save Anyway" covers the version shown at the question only: a rewrite
+    // while the question is open fails the save and is kept.
+    overwrite(window, {0xBB});
+    dir.write("fw.bin", theirs);
+    const Bytes later = randomBytes(120, 12);
+    recording.onAlert = [&](const AlertSpec& alert) {
+        if (alert.buttons.contains(QStringLiteral("Save Anyway")))
+            dir.write("fw.bin", later);
+    };
+    recording.answerNext(QStringLiteral("Save Anyway"));
+    EXPECT_EQ(save(window, file), DocumentSaveResult::failed);
+    recording.onAlert = nullptr;
+    ASSERT_EQ(recording.alerts.size(), 4);
+    EXPECT_EQ(recording.alerts[3].messageText, QStringLiteral("Save Failed"));
+    EXPECT_EQ(recording.alerts[3].informativeText,
+              QStringLiteral("The output file changed or was replaced by another process while the export was running. "
+                             "Nothing was overwritten; choose the destination again."));
+    EXPECT_EQ(TempDir::read(file), later);
+    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_NO_THROW(SecureFileAccess::reserveOutputURL(file)->release());
 }
 
 TEST_F(DocumentFlowsTest, AWindowClosedDuringTheSaveGivesItsReservationBack)
