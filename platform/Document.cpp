@@ -183,10 +183,25 @@ std::optional<LastSeenDestination> Document::currentDestination(const fs::path& 
     return LastSeenDestination{RecordedFileStatus::fromStat(st)};
 }
 
+namespace {
+
+// Saving through a symbolic link writes the file it points to and keeps the
+// link: the save itself never follows a link (a link swapped in later is refused).
+fs::path withSymbolicLinkResolved(const fs::path& destination)
+{
+    struct stat st {};
+    if (::lstat(destination.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return canonicalFilePath(destination);
+    return destination;
+}
+
+} // namespace
+
 void Document::save(fs::path destination, QString fileType, SaveOperation operation, SaveCompletion completion)
 {
     assertMainThread();
     const std::shared_ptr<Document> self = shared_from_this();
+    destination = withSymbolicLinkResolved(destination);
 
     // The status read here, and shown if the question is asked, is the one the
     // write must still find: a change made after it is refused, not overwritten.

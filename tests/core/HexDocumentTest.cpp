@@ -282,6 +282,28 @@ TEST_F(HexDocumentTest, SaveReplacesTheFileAndRecordsItsNewStatus)
     EXPECT_EQ(TempDir::read(file).size(), std::string("changed elsewhere").size());
 }
 
+TEST_F(HexDocumentTest, SavingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink)
+{
+    const fs::path target = dir.write("target.bin", randomBytes(100, 7));
+    const fs::path link = dir.file("link.bin");
+    fs::create_symlink(target, link);
+    auto document = HexDocument::create();
+    DocumentController::shared().addDocument(document);
+    document->read(link);
+    document->setFilePath(link);
+    document->makeWindowControllers();
+    document->storage()->insert(0, std::vector<uint8_t>{0x11});
+    document->noteUnrecordedChange();
+
+    EXPECT_FALSE(saveAndWait(*document, link));
+    std::vector<uint8_t> expected = randomBytes(100, 7);
+    expected.insert(expected.begin(), 0x11);
+    EXPECT_EQ(TempDir::read(target), expected);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+    EXPECT_FALSE(document->isEdited());
+}
+
 TEST_F(HexDocumentTest, SaveAnywayReplacesOnlyTheVersionShownAtTheQuestion)
 {
     const fs::path file = dir.write("doc.bin", std::string("loaded"));
