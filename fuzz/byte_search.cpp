@@ -2,44 +2,13 @@
 // for every direction, fold setting and a fuzzed from, plus the hand-over of
 // index to its linear search at a fuzzed budget.
 #include "core/ByteSearch.h"
+#include "tests/support/NaiveByteSearch.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
-
-namespace {
-
-uint8_t fold(uint8_t x) { return (x >= 'A' && x <= 'Z') ? uint8_t(x + 32) : x; }
-
-std::optional<int64_t> naive(std::span<const uint8_t> pattern, std::span<const uint8_t> data, int64_t from,
-                             bool backwards, bool f)
-{
-    const int64_t m = int64_t(pattern.size()), n = int64_t(data.size()), last = n - m;
-    if (m == 0 || last < 0)
-        return std::nullopt;
-    auto at = [&](int64_t s) {
-        for (int64_t k = 0; k < m; ++k) {
-            const uint8_t a = data[size_t(s + k)], b = pattern[size_t(k)];
-            if ((f ? fold(a) : a) != (f ? fold(b) : b))
-                return false;
-        }
-        return true;
-    };
-    if (!backwards) {
-        for (int64_t s = from < 0 ? 0 : from; s <= last; ++s)
-            if (at(s))
-                return s;
-    } else {
-        for (int64_t s = from < 0 ? 0 : (from < last ? from : last); s >= 0; --s)
-            if (at(s))
-                return s;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
@@ -59,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     const int64_t budget = input[3] % 16;
     for (const bool backwards : {false, true})
         for (const bool f : {false, true}) {
-            const auto expected = naive(pattern, data, from, backwards, f);
+            const auto expected = naive::index(pattern, data, from, backwards, f);
             if (ByteSearch::index(pattern, data, from, backwards, f) != expected)
                 std::abort();
             if (ByteSearch::linearIndex(pattern, data, from, backwards, f) != expected)

@@ -1,4 +1,5 @@
 #include "core/ByteSearch.h"
+#include "support/NaiveByteSearch.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,34 +12,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint8_t fold(uint8_t x) { return (x >= 'A' && x <= 'Z') ? uint8_t(x + 32) : x; }
-
-// The definition, literally.
-std::optional<int64_t> naive(const Bytes& pattern, const Bytes& data, int64_t from, bool backwards, bool fold_)
-{
-    const int64_t m = int64_t(pattern.size()), n = int64_t(data.size()), last = n - m;
-    if (m == 0 || last < 0)
-        return std::nullopt;
-    auto at = [&](int64_t s) {
-        for (int64_t k = 0; k < m; ++k) {
-            const uint8_t a = data[size_t(s + k)], b = pattern[size_t(k)];
-            if ((fold_ ? fold(a) : a) != (fold_ ? fold(b) : b))
-                return false;
-        }
-        return true;
-    };
-    if (!backwards) {
-        for (int64_t s = std::max<int64_t>(from, 0); s <= last; ++s)
-            if (at(s))
-                return s;
-    } else {
-        for (int64_t s = from < 0 ? 0 : std::min(from, last); s >= 0; --s)
-            if (at(s))
-                return s;
-    }
-    return std::nullopt;
-}
 
 TEST(ByteSearch, DesignedExamples)
 {
@@ -106,7 +79,7 @@ TEST(ByteSearch, AgreesWithNaiveSearchOnTinyAlphabet)
         for (int64_t from = -3; from <= int64_t(n) + 3; ++from)
             for (const bool back : {false, true})
                 for (const bool f : {false, true}) {
-                    const auto expected = naive(pattern, data, from, back, f);
+                    const auto expected = naive::index(pattern, data, from, back, f);
                     ASSERT_EQ(ByteSearch::index(pattern, data, from, back, f), expected) << data.size() << " " << from << back << f;
                     ASSERT_EQ(ByteSearch::linearIndex(pattern, data, from, back, f), expected);
                     ASSERT_EQ(ByteSearch::detail::twoWayIndex(pattern, data, from, back, f), expected);
@@ -138,7 +111,7 @@ TEST(ByteSearch, AgreesWithNaiveSearchOnLongData)
         for (const int64_t from : froms)
             for (const bool back : {false, true})
                 for (const bool f : {false, true}) {
-                    const auto expected = naive(pattern, data, from, back, f);
+                    const auto expected = naive::index(pattern, data, from, back, f);
                     ASSERT_EQ(ByteSearch::index(pattern, data, from, back, f), expected) << n << " " << from;
                     ASSERT_EQ(ByteSearch::linearIndex(pattern, data, from, back, f), expected) << n << " " << from;
                     ASSERT_EQ(ByteSearch::detail::twoWayIndex(pattern, data, from, back, f), expected);
@@ -169,7 +142,7 @@ TEST(ByteSearch, TwoWayOnPeriodicPatterns)
         for (int64_t from = -2; from <= int64_t(n) + 2; ++from)
             for (const bool back : {false, true})
                 for (const bool f : {false, true}) {
-                    const auto expected = naive(pattern, data, from, back, f);
+                    const auto expected = naive::index(pattern, data, from, back, f);
                     ASSERT_EQ(ByteSearch::detail::twoWayIndex(pattern, data, from, back, f), expected)
                         << p << " " << from << back << f;
                     ASSERT_EQ(ByteSearch::linearIndex(pattern, data, from, back, f), expected);
@@ -194,7 +167,7 @@ TEST(ByteSearch, AgreesWithNaiveSearchOnRandomBytes)
         for (const int64_t from : {int64_t(-1), int64_t(0), int64_t(at), int64_t(at) + 1, int64_t(data.size())})
             for (const bool back : {false, true})
                 for (const bool f : {false, true}) {
-                    const auto expected = naive(pattern, data, from, back, f);
+                    const auto expected = naive::index(pattern, data, from, back, f);
                     ASSERT_EQ(ByteSearch::index(pattern, data, from, back, f), expected) << data.size() << " " << from << back << f;
                     ASSERT_EQ(ByteSearch::linearIndex(pattern, data, from, back, f), expected);
                     ASSERT_EQ(ByteSearch::detail::indexWithBudget(pattern, data, from, back, f, 0), expected);
