@@ -1,5 +1,6 @@
 #include "core/AtomicTextFileWriter.h"
 
+#include "support/ReservationProbe.h"
 #include "support/ExpectError.h"
 #include "support/SyscallInjector.h"
 #include "support/TempDir.h"
@@ -48,15 +49,6 @@ mode_t permissionsOf(const fs::path& path)
     return fileStatus(path, false).mode & 07777;
 }
 
-bool outputIsFree(const fs::path& path)
-{
-    try {
-        reserveOutputURL(path)->release();
-        return true;
-    } catch (const QuorvaneError&) {
-        return false;
-    }
-}
 
 } // namespace
 

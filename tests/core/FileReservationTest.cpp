@@ -1,5 +1,6 @@
 #include "core/SecureFileAccess.h"
 
+#include "support/ReservationProbe.h"
 #include "support/ExpectError.h"
 #include "support/TempDir.h"
 
@@ -25,15 +26,6 @@ const std::string kBeingWrittenText =
     "data.bin is currently being written by another save or export. Wait for that operation to finish before opening "
     "or reading it.";
 
-bool outputIsFree(const fs::path& path)
-{
-    try {
-        reserveOutputURL(path)->release();
-        return true;
-    } catch (const QuorvaneError&) {
-        return false;
-    }
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "core/SecureFileAccess.h"
 
+#include "support/ReservationProbe.h"
 #include "support/ExpectError.h"
 #include "support/SyscallInjector.h"
 #include "support/TempDir.h"
@@ -25,15 +26,6 @@ std::vector<uint8_t> toVector(const ByteBuffer& bytes)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-bool outputIsFree(const fs::path& path)
-{
-    try {
-        reserveOutputURL(path)->release();
-        return true;
-    } catch (const QuorvaneError&) {
-        return false;
-    }
-}
 
 void appendTo(const fs::path& path, size_t count)
 {
