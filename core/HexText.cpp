@@ -43,23 +43,5 @@ std::string uppercaseHexString(int64_t value, int64_t minimumWidth)
 
 QString uppercaseHex(int64_t value, int64_t minimumWidth)
 {
-    const bool negative = value < 0;
-    uint64_t magnitude = negative ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-    char digits[16];
-    int count = 0;
-    do {
-        digits[count++] = HexTextTables::upperDigit(unsigned(magnitude & 15));
-        magnitude >>= 4;
-    } while (magnitude != 0);
-    const int64_t width = minimumWidth > 0 ? minimumWidth : 0;
-    const int64_t zeros = width > count ? width - count : 0;
-    QString text;
-    text.reserve(qsizetype((negative ? 1 : 0) + zeros + count));
-    if (negative)
-        text.append(QLatin1Char('-'));
-    if (zeros > 0)
-        text.append(QString(qsizetype(zeros), QLatin1Char('0')));
-    for (int k = count - 1; k >= 0; --k)
-        text.append(QLatin1Char(digits[k]));
-    return text;
+    return QString::fromLatin1(uppercaseHexString(value, minimumWidth));
 }

@@ -121,6 +121,17 @@ bool overlapsStorage(std::span<const uint8_t> bytes, const HexStorage& storage)
     return before(bytes.data(), own.data() + own.size()) && before(own.data(), bytes.data() + bytes.size());
 }
 
+// Bytes taken from the document itself are copied first (into ownCopy): making
+// room for an edit moves them.
+std::span<const uint8_t> apartFromStorage(std::span<const uint8_t> bytes, const HexStorage& storage,
+                                          std::vector<uint8_t>& ownCopy)
+{
+    if (!overlapsStorage(bytes, storage))
+        return bytes;
+    ownCopy.assign(bytes.begin(), bytes.end());
+    return ownCopy;
+}
+
 } // namespace
 
 struct HexEditorViewText {
@@ -843,12 +854,8 @@ void HexEditorView::editByte(uint8_t v)
 void HexEditorView::replaceSelection(std::span<const uint8_t> bytes)
 {
     assertMainThread();
-    // Bytes taken from the document itself are copied first: making room moves them.
     std::vector<uint8_t> ownCopy;
-    if (overlapsStorage(bytes, *storage_)) {
-        ownCopy.assign(bytes.begin(), bytes.end());
-        bytes = ownCopy;
-    }
+    bytes = apartFromStorage(bytes, *storage_, ownCopy);
     if (!editingEnabled_) {
         interaction().beep();
         return;
@@ -881,12 +888,8 @@ void HexEditorView::replaceSelection(std::span<const uint8_t> bytes)
 void HexEditorView::paste(std::span<const uint8_t> bytes)
 {
     assertMainThread();
-    // Bytes taken from the document itself are copied first: making room moves them.
     std::vector<uint8_t> ownCopy;
-    if (overlapsStorage(bytes, *storage_)) {
-        ownCopy.assign(bytes.begin(), bytes.end());
-        bytes = ownCopy;
-    }
+    bytes = apartFromStorage(bytes, *storage_, ownCopy);
     if (!editingEnabled_) {
         interaction().beep();
         return;
