@@ -1,5 +1,7 @@
 #include "window/ChecksumReport.h"
 
+#include "core/NumberText.h"
+
 #include "core/Checksum.h"
 #include "core/HexText.h"
 
@@ -56,7 +58,7 @@ QString report(const QString& scopeLine, std::span<const uint8_t> bytes)
           << QString::asprintf("SUM32: %08X", unsigned(values.sum32));
     lines << QStringLiteral("MD5: ") + Checksum::md5(bytes) << QStringLiteral("SHA-1: ") + Checksum::sha1(bytes)
           << QStringLiteral("SHA-256: ") + Checksum::sha256(bytes)
-          << QString::asprintf("Entropy: %.4f bits/byte", entropy);
+          << QStringLiteral("Entropy: ") + NumberText::fixed(entropy, 4) + QStringLiteral(" bits/byte");
     return lines.join(QLatin1Char('\n'));
 }
 

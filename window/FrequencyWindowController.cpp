@@ -1,5 +1,7 @@
 #include "window/FrequencyWindowController.h"
 
+#include "core/NumberText.h"
+
 #include "platform/MainThread.h"
 #include "window/WindowWidgets.h"
 
@@ -112,7 +114,7 @@ QString FrequencyWindowController::frequencyReport(const std::array<int64_t, 256
         // Left-justified in 11 columns, and never touching the percent.
         countText = countText.leftJustified(std::max<qsizetype>(11, countText.size() + 1), QLatin1Char(' '));
         const double percent = total > 0 ? 100.0 * double(count) / double(total) : 0.0;
-        report += QString::asprintf("0x%02X  ", value) + countText + QString::asprintf("%6.3f%%\n", percent);
+        report += QString::asprintf("0x%02X  ", value) + countText + NumberText::fixed(percent, 3, 6) + QStringLiteral("%\n");
     }
     return report;
 }

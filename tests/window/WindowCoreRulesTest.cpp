@@ -202,6 +202,11 @@ TEST(Reports, ByteFrequencyLines)
     const std::vector<uint8_t> three{0x41, 0, 0};
     EXPECT_EQ(lineOf(FrequencyWindowController::frequencyReport(three), 0x41), "0x41  1          33.333%");
     EXPECT_EQ(lineOf(FrequencyWindowController::frequencyReport(three), 0x00), "0x00  2          66.667%");
+    // An exact tie rounds to even, as C printf does: 1 of 1,600 bytes is exactly 0.0625 %.
+    std::array<int64_t, 256> tie{};
+    tie[0x00] = 1;
+    tie[0x01] = 1599;
+    EXPECT_EQ(lineOf(FrequencyWindowController::frequencyReport(tie, 1600), 0x00), "0x00  1           0.062%");
     std::array<int64_t, 256> counts{};
     counts[0xFF] = 12'345'678'901;
     EXPECT_EQ(lineOf(FrequencyWindowController::frequencyReport(counts, counts[0xFF]), 0xFF), "0xFF  12345678901 100.000%");
