@@ -102,11 +102,24 @@ QuitController::TerminateReply QuitController::terminate()
             return;
         }
         *exiting = true;
+        // Every answer of the review stands: the windows that the termination closes ask nothing more.
+        settleUnsavedChanges(true);
         exitNow();
+        settleUnsavedChanges(false);
     });
     if (review_.isRunning())
         return TerminateReply::later;
     return *exiting ? TerminateReply::now : TerminateReply::cancel;
+}
+
+void QuitController::settleUnsavedChanges(bool settled)
+{
+    for (const std::shared_ptr<Document>& document : DocumentController::shared().documents()) {
+        for (const auto& controller : document->windowControllers()) {
+            if (auto* hex = dynamic_cast<HexWindowController*>(controller.get()))
+                hex->unsavedChangesReviewed = settled;
+        }
+    }
 }
 
 void QuitController::exitNow()

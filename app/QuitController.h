@@ -46,6 +46,7 @@ protected:
 private:
     static bool hasDocumentWindow();
     void exitNow();
+    static void settleUnsavedChanges(bool settled);
 
     AppDelegate& shell_;
     OpenRouter& router_;

@@ -3,6 +3,9 @@
 #include "app/QuitController.h"
 #include "core/HexStorage.h"
 
+#include <QApplication>
+#include <QTimer>
+
 namespace {
 
 class QuitTest : public OpeningFixture {
@@ -100,6 +103,46 @@ TEST_F(QuitTest, TheExitWaitsForTheSaveAndASecondQuitMeanwhileIsIgnored)
     EXPECT_TRUE(first->isEdited());
     EXPECT_EQ(recorder.alerts.size(), 2);
     EXPECT_EQ(TempDir::read(second->filePath()), changed);
+}
+
+// Through Qt's own termination, which closes every window before the application ends: the review's
+// answers stand and no window asks again.
+TEST_F(QuitTest, TheRealTerminationAsksEachDocumentOnce)
+{
+    struct Case {
+        QString firstAnswer;
+        bool firstWritten;
+    };
+    for (const Case& c : {Case{QStringLiteral("Don't Save"), false}, Case{QStringLiteral("Save"), true}}) {
+        SCOPED_TRACE(c.firstAnswer.toStdString());
+        const auto first = editedDocument("a.bin", 1);
+        const auto second = editedDocument("b.bin", 2);
+        const std::vector<uint8_t> secondOnDisk = TempDir::read(second->filePath());
+        uint8_t flipped[] = {uint8_t(first->storage()->bytes()[0] ^ 0xFF)};
+        first->storage()->overwrite(0, flipped);
+        const std::vector<uint8_t> firstEdited(first->storage()->bytes().begin(), first->storage()->bytes().end());
+        const std::vector<uint8_t> firstOnDisk = TempDir::read(first->filePath());
+        shell.setTerminateHandler([this] {
+            ++terminations;
+            QCoreApplication::quit();
+        });
+        terminations = 0;
+        recorder.alerts.clear();
+        recorder.answerNext(c.firstAnswer);
+        recorder.answerNext(QStringLiteral("Don't Save"));
+        // Qt closes the windows only from inside the application's own event loop.
+        QTimer::singleShot(0, [this] { shell.requestQuit(); });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(terminations, 1);
+        EXPECT_EQ(recorder.alerts.size(), 2);
+        EXPECT_EQ(TempDir::read(first->filePath()), c.firstWritten ? firstEdited : firstOnDisk);
+        EXPECT_EQ(TempDir::read(second->filePath()), secondOnDisk);
+        for (const auto& document : documents())
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(20);
+    }
 }
 
 TEST_F(QuitTest, AFailedOrCancelledSaveStopsTheQuit)
