@@ -98,6 +98,10 @@ int QtInteraction::runAlert(QWidget* parent, const AlertSpec& alert)
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
+    // The box's own format setting covers only the main text; a file name in the explanation must
+    // never read as markup either.
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     const QStringList titles = buttonTitles(alert.buttons);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i) {

@@ -161,3 +161,27 @@ TEST(QtInteraction, FileDialogsAreNonNativeAndAnswerTheChosenPath)
     whenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(qt.chooseFileToOpen(nullptr, {}), std::nullopt);
 }
+
+// Whatever a file name or an error holds, an alert shows it as it stands, never as markup.
+TEST(QtInteraction, AlertTextsAreShownAsPlainText)
+{
+    QtInteraction qt;
+    const QString name = QStringLiteral("Saved: a<b>x</b> <a href=\"http://x\">y</a> &amp;.bin");
+    AlertSpec alert;
+    alert.messageText = name;
+    alert.informativeText = name;
+    QStringList shown;
+    bool allPlain = true;
+    whenModal([&](QWidget* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            shown << label->text();
+            allPlain = allPlain && label->textFormat() == Qt::PlainText;
+        }
+        buttonTitled(dialog, "OK")->click();
+    });
+    qt.runAlert(nullptr, alert);
+    EXPECT_EQ(shown, (QStringList{name, name}));
+    EXPECT_TRUE(allPlain);
+}
