@@ -7,6 +7,7 @@
 #include "core/SecureFileAccess.h"
 #include "platform/DocumentController.h"
 #include "platform/MainThread.h"
+#include "platform/gui/FileDialogFolders.h"
 #include "platform/gui/Interaction.h"
 #include "window/HexWindowController.h"
 
@@ -58,8 +59,11 @@ void OpenRouter::forwardOpenDocument()
     assertMainThread();
     FileDialogSpec dialog;
     dialog.title = QStringLiteral("Open");
+    const HexWindowController* current = shell_.currentHexWindowController();
+    dialog.directory = FileDialogFolders::forOpening(current ? current->hexDocument->filePath() : fs::path());
     QPointer<OpenRouter> self(this);
-    interaction().chooseFileToOpenLater(dialog, [self](std::optional<fs::path> chosen) {
+    // A second Open brings the shown dialog forward instead of stacking another.
+    (void)interaction().chooseFileToOpenLater(dialog, [self](std::optional<fs::path> chosen) {
         if (!self || !chosen || chosen->empty())
             return;
         // The dialog's choice of a link opens its target; a failure leaves the

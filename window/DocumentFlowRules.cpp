@@ -87,10 +87,11 @@ DocumentReplacementPreparation preparationAfterSave(DocumentSaveResult result)
     return DocumentReplacementPreparation::failed;
 }
 
-FileDialogSpec savePanel(const QString& displayName)
+FileDialogSpec savePanel(const QString& displayName, const QString& folder)
 {
     FileDialogSpec dialog;
     dialog.suggestedName = displayName;
+    dialog.directory = folder;
     return dialog;
 }
 

@@ -60,7 +60,7 @@ DocumentReplacementPreparation preparationAfterSave(DocumentSaveResult result);
 // ---- The save dialog ------------------------------------------------------------------
 
 // The save dialog of a document: its display name proposed, nothing else set.
-FileDialogSpec savePanel(const QString& displayName);
+FileDialogSpec savePanel(const QString& displayName, const QString& folder = {});
 
 // ---- Editor state after a revert --------------------------------------------------
 

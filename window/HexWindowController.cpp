@@ -1,5 +1,7 @@
 #include "window/HexWindowController.h"
 
+#include "window/WindowCascade.h"
+
 #include "core/HexDocument.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
@@ -12,7 +14,9 @@
 #include "window/StatusText.h"
 #include "window/WindowWidgets.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -330,6 +334,7 @@ void HexWindowController::showWindow()
         }
         if (size != window_->size())
             window_->resize(size);
+        origin = cascadedOrigin(origin, screen ? screen->availableGeometry() : QRect());
         if (origin != window_->pos())
             window_->move(origin);
         editor->setFocus();
@@ -338,6 +343,21 @@ void HexWindowController::showWindow()
     window_->raise();
     window_->activateWindow();
     hasPresentedInitialWindow = true;
+}
+
+QPoint HexWindowController::cascadedOrigin(QPoint proposed, QRect available) const
+{
+    QList<QPoint> occupied;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != window_ && widget->isVisible() && qobject_cast<HexDocumentWindow*>(widget))
+            occupied.append(widget->pos());
+    }
+    // One title bar's height: the frame's own where the window system gives one, else the style's.
+    int step = window_->geometry().top() - window_->frameGeometry().top();
+    if (step <= 0)
+        step = window_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window_);
+    const QSize frame = window_->frameGeometry().size().expandedTo(window_->size());
+    return WindowCascade::origin(proposed, frame, occupied, std::max(step, 1), available);
 }
 
 void HexWindowController::setWindowTitleAndFilePath(const QString& title, const QString& filePath)

@@ -126,6 +126,8 @@ public:
     // First call: fits the window to its screen and focuses the editor; then shows,
     // raises and activates it.
     void showWindow() override;
+    // Where a new window goes so that it does not hide an open document window.
+    QPoint cascadedOrigin(QPoint proposed, QRect available) const;
     void setWindowTitleAndFilePath(const QString& title, const QString& filePath) override;
     void setWindowEdited(bool edited) override;
     void closeWindow() override;

@@ -6,6 +6,7 @@
 #include "core/AtomicTextFileWriter.h"
 #include "core/HexDocument.h"
 #include "platform/gui/Interaction.h"
+#include "platform/gui/FileDialogFolders.h"
 #include "window/BackupNames.h"
 #include "window/OutputProtection.h"
 #include "window/WindowWidgets.h"
@@ -48,7 +49,7 @@ void HexWindowController::createBackupCopy()
     FileDialogSpec dialog;
     dialog.title = QStringLiteral("Create Backup Copy");
     dialog.suggestedName = BackupNames::backupCopyProposal(hexDocument->filePath());
-    dialog.directory = BackupNames::backupCopyFolder(hexDocument->filePath());
+    dialog.directory = FileDialogFolders::forSaving(hexDocument->filePath());
     const std::optional<std::filesystem::path> destination = interaction().chooseFileToSave(window_, dialog);
     if (!destination)
         return;
@@ -70,6 +71,7 @@ void HexWindowController::saveAtomicBackup()
     FileDialogSpec dialog;
     dialog.title = QStringLiteral("Save Atomic Backup");
     dialog.suggestedName = BackupNames::atomicBackupProposal(hexDocument->filePath());
+    dialog.directory = FileDialogFolders::forSaving(hexDocument->filePath());
     const std::optional<std::filesystem::path> destination = interaction().chooseFileToSave(window_, dialog);
     if (!destination)
         return;

@@ -6,6 +6,8 @@
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
 #include "platform/gui/Interaction.h"
+#include "core/HexDocument.h"
+#include "platform/gui/FileDialogFolders.h"
 #include "window/BookmarkRules.h"
 #include "window/BookmarksFile.h"
 #include "window/FrequencyWindowController.h"
@@ -123,6 +125,7 @@ void HexWindowController::exportBookmarks()
     FileDialogSpec dialog;
     dialog.title = title;
     dialog.suggestedName = QStringLiteral("Bookmarks.json");
+    dialog.directory = FileDialogFolders::forSaving(hexDocument->filePath());
     const std::optional<std::filesystem::path> destination = interaction().chooseFileToSave(window_, dialog);
     if (!destination)
         return;
@@ -161,6 +164,7 @@ void HexWindowController::importBookmarks()
     }
     FileDialogSpec dialog;
     dialog.title = title;
+    dialog.directory = FileDialogFolders::forOpening(hexDocument->filePath());
     const std::optional<std::filesystem::path> source = interaction().chooseFileToOpen(window_, dialog);
     if (!source)
         return;

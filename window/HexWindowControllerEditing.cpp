@@ -8,6 +8,7 @@
 #include "core/SecureFileAccess.h"
 #include "editor_view/HexEditorView.h"
 #include "platform/gui/Interaction.h"
+#include "platform/gui/FileDialogFolders.h"
 #include "window/EditRules.h"
 #include "window/SelectionTransforms.h"
 #include "window/ValueEditing.h"
@@ -327,6 +328,7 @@ void HexWindowController::insertFileContents(bool append)
         return;
     FileDialogSpec dialog;
     dialog.title = title;
+    dialog.directory = FileDialogFolders::forOpening(hexDocument->filePath());
     const auto path = interaction().chooseFileToOpen(window(), dialog);
     if (!path)
         return;

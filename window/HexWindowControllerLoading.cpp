@@ -16,7 +16,6 @@
 #include "window/WindowWidgets.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -309,7 +308,10 @@ void HexWindowController::revealInFinder()
     }
     // File managers open a folder, not a selection within it.
     const fs::path folder = path.parent_path();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder.native()))));
+    if (!interaction().openWithDesktop(
+            QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder.native())))))
+        showMessage(QStringLiteral("Show in File Manager"),
+                    QStringLiteral("No file manager could be started to show ") + hexDocument->displayName() + '.');
 }
 
 void HexWindowController::copyFilePath()

@@ -8,6 +8,7 @@
 #include "core/HexDocument.h"
 #include "core/SecureFileAccess.h"
 #include "platform/gui/Interaction.h"
+#include "platform/gui/FileDialogFolders.h"
 #include "window/DocumentFlowRules.h"
 #include "window/WindowWidgets.h"
 
@@ -81,7 +82,8 @@ std::optional<fs::path> HexWindowController::runSavePanel()
 {
     assertMainThread();
     std::optional<fs::path> chosen =
-        interaction().chooseFileToSave(window_, DocumentFlowRules::savePanel(hexDocument->displayName()));
+        interaction().chooseFileToSave(window_, DocumentFlowRules::savePanel(
+            hexDocument->displayName(), FileDialogFolders::forSaving(hexDocument->filePath())));
     if (chosen && chosen->empty())
         return std::nullopt;
     return chosen;

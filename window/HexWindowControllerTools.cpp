@@ -7,6 +7,8 @@
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
 #include "platform/gui/Interaction.h"
+#include "core/HexDocument.h"
+#include "platform/gui/FileDialogFolders.h"
 #include "window/FileComparison.h"
 #include "window/WindowWidgets.h"
 
@@ -33,6 +35,7 @@ void HexWindowController::compareWithFile()
     assertMainThread();
     FileDialogSpec dialog;
     dialog.title = QStringLiteral("Compare With File");
+    dialog.directory = FileDialogFolders::forOpening(hexDocument->filePath());
     const std::optional<std::filesystem::path> other = interaction().chooseFileToOpen(window_, dialog);
     if (!other)
         return;
@@ -72,6 +75,7 @@ void HexWindowController::exportASCIIStrings()
     FileDialogSpec dialog;
     dialog.title = title;
     dialog.suggestedName = QStringLiteral("ASCII-Strings.txt");
+    dialog.directory = FileDialogFolders::forSaving(hexDocument->filePath());
     const std::optional<std::filesystem::path> destination = interaction().chooseFileToSave(window_, dialog);
     if (!destination)
         return;

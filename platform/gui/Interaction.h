@@ -3,6 +3,7 @@
 #include "core/QuorvaneError.h"
 
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 
 #include <filesystem>
@@ -85,8 +86,12 @@ public:
     // confirmation; none when cancelled.
     virtual std::optional<std::filesystem::path> chooseFileToSave(QWidget* parent, const FileDialogSpec& dialog) = 0;
     // Not modal: one existing file, answered later on the main thread (none when cancelled).
-    virtual void chooseFileToOpenLater(const FileDialogSpec& dialog,
+    // One such dialog at a time: while one is shown, a new request brings it forward, answers false
+    // and never calls its answer.
+    virtual bool chooseFileToOpenLater(const FileDialogSpec& dialog,
         std::function<void(std::optional<std::filesystem::path>)> answer) = 0;
+    // Hands a URL to the desktop (a folder to the file manager); false when nothing could take it.
+    virtual bool openWithDesktop(const QUrl& url) = 0;
     // How many modal alerts, forms and dialogs of this interface are open now.
     virtual int openModalCount() const = 0;
 

@@ -1,7 +1,10 @@
 #include "platform/gui/QtInteraction.h"
 
+#include "platform/gui/FileDialogFolders.h"
+
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -81,10 +84,18 @@ std::optional<std::filesystem::path> chosenFile(const QFileDialog& dialog)
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.front().isEmpty())
         return std::nullopt;
-    return localPath(files.front());
+    std::optional<std::filesystem::path> chosen = localPath(files.front());
+    if (chosen)
+        FileDialogFolders::noteChosenFile(*chosen);
+    return chosen;
 }
 
 } // namespace
+
+bool QtInteraction::openWithDesktop(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
 
 void QtInteraction::beep()
 {
@@ -246,10 +257,16 @@ std::optional<std::filesystem::path> QtInteraction::chooseFileToSave(QWidget* pa
     return chosenFile(dialog);
 }
 
-void QtInteraction::chooseFileToOpenLater(const FileDialogSpec& spec,
+bool QtInteraction::chooseFileToOpenLater(const FileDialogSpec& spec,
     std::function<void(std::optional<std::filesystem::path>)> answer)
 {
+    if (openLater_ && openLater_->isVisible()) {
+        openLater_->raise();
+        openLater_->activateWindow();
+        return false;
+    }
     auto* dialog = new QFileDialog(nullptr);
+    openLater_ = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     configure(*dialog, spec);
     dialog->setFileMode(QFileDialog::ExistingFile);
@@ -264,4 +281,5 @@ void QtInteraction::chooseFileToOpenLater(const FileDialogSpec& spec,
         callback(result == QDialog::Accepted ? chosenFile(*dialog) : std::nullopt);
     });
     dialog->show();
+    return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/gui/RecordingInteraction.h"
 
+#include "platform/gui/FileDialogFolders.h"
+
 RecordingInteraction::RecordingInteraction()
 {
     setInteraction(this);
@@ -54,6 +56,9 @@ std::optional<std::filesystem::path> RecordingInteraction::nextFile()
         return std::nullopt;
     auto path = fileAnswers.front();
     fileAnswers.pop_front();
+    // As a real dialog does, an answered file becomes the folder last used.
+    if (path && !path->empty())
+        FileDialogFolders::noteChosenFile(*path);
     return path;
 }
 
@@ -69,12 +74,31 @@ std::optional<std::filesystem::path> RecordingInteraction::chooseFileToSave(QWid
     return nextFile();
 }
 
-void RecordingInteraction::chooseFileToOpenLater(const FileDialogSpec& dialog,
+bool RecordingInteraction::chooseFileToOpenLater(const FileDialogSpec& dialog,
     std::function<void(std::optional<std::filesystem::path>)> answer)
 {
+    if (heldOpenAnswer_) {
+        ++raisedOpenDialogs;
+        return false;
+    }
     openDialogs.append(dialog);
+    if (holdOpenLaterDialogs) {
+        heldOpenAnswer_ = std::move(answer);
+        return true;
+    }
     // Answered at once: the double has no event loop of its own.
     answer(nextFile());
+    return true;
+}
+
+void RecordingInteraction::answerHeldOpenDialog(std::optional<std::filesystem::path> path)
+{
+    auto answer = std::move(heldOpenAnswer_);
+    heldOpenAnswer_ = nullptr;
+    if (path && !path->empty())
+        FileDialogFolders::noteChosenFile(*path);
+    if (answer)
+        answer(std::move(path));
 }
 
 QStringList RecordingInteraction::alertTitles() const

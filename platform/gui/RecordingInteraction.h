@@ -20,8 +20,13 @@ public:
     FormAnswer runForm(QWidget* parent, const FormSpec& form) override;
     std::optional<std::filesystem::path> chooseFileToOpen(QWidget* parent, const FileDialogSpec& dialog) override;
     std::optional<std::filesystem::path> chooseFileToSave(QWidget* parent, const FileDialogSpec& dialog) override;
-    void chooseFileToOpenLater(const FileDialogSpec& dialog,
+    bool chooseFileToOpenLater(const FileDialogSpec& dialog,
         std::function<void(std::optional<std::filesystem::path>)> answer) override;
+    bool openWithDesktop(const QUrl& url) override
+    {
+        desktopURLs.append(url);
+        return desktopAnswer;
+    }
     int openModalCount() const override { return 0; }
 
     // Answers the next alert with the button of this title.
@@ -36,6 +41,14 @@ public:
     void answerNextForm(FormReply reply) { formAnswers.push_back(std::move(reply)); }
     // Answers the next file dialog (open or save) with this path; none cancels.
     void answerNextFile(std::optional<std::filesystem::path> path) { fileAnswers.push_back(std::move(path)); }
+
+    // Open dialogs that stay shown: answered only by answerHeldOpenDialog().
+    bool holdOpenLaterDialogs = false;
+    void answerHeldOpenDialog(std::optional<std::filesystem::path> path);
+    int raisedOpenDialogs = 0;
+    // URLs handed to the desktop, and whether the desktop takes them.
+    QList<QUrl> desktopURLs;
+    bool desktopAnswer = true;
 
     // Titles of the recorded alerts, in order.
     QStringList alertTitles() const;
@@ -54,4 +67,5 @@ public:
 
 private:
     std::optional<std::filesystem::path> nextFile();
+    std::function<void(std::optional<std::filesystem::path>)> heldOpenAnswer_;
 };

@@ -1,5 +1,7 @@
 #include "OpeningFixture.h"
 
+#include "platform/gui/FileDialogFolders.h"
+
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
 
@@ -187,6 +189,43 @@ TEST_F(OpeningTest, OpenDialogOpensALinksTarget)
     recorder.answerNextFile(std::nullopt);
     router().forwardOpenDocument();
     EXPECT_EQ(documents().size(), 1u);
+}
+
+TEST_F(OpeningTest, OneOpenDialogAtATimeStartingWhereTheLastFileWasChosen)
+{
+    FileDialogFolders::forgetLastUsedFolder();
+    const auto first = file("first.bin");
+    recorder.holdOpenLaterDialogs = true;
+    router().forwardOpenDocument();
+    router().forwardOpenDocument();
+    ASSERT_EQ(recorder.openDialogs.size(), 1);
+    EXPECT_EQ(recorder.raisedOpenDialogs, 1);
+    // Nothing chosen yet and no document: the working folder.
+    std::error_code error;
+    EXPECT_EQ(recorder.openDialogs[0].directory,
+              QFile::decodeName(QByteArray::fromStdString(std::filesystem::current_path(error).native())));
+    recorder.answerHeldOpenDialog(first);
+    ASSERT_TRUE(waitFor([&] { return HexDocument::documentShowingFile(first) != nullptr; }));
+
+    // Closed: the next Open shows a dialog again, in the folder of the last choice.
+    router().forwardOpenDocument();
+    ASSERT_EQ(recorder.openDialogs.size(), 2);
+    EXPECT_EQ(recorder.openDialogs[1].directory, QFile::decodeName(QByteArray::fromStdString(dir.path().native())));
+    recorder.answerHeldOpenDialog(std::nullopt);
+}
+
+// Each new document window finds a free spot instead of covering the one before.
+TEST_F(OpeningTest, NewDocumentWindowsDoNotOpenOnTopOfEachOther)
+{
+    const auto a = openInNewWindow(file("a.bin", 100, 1));
+    const auto b = openInNewWindow(file("b.bin", 100, 2));
+    const auto c = openInNewWindow(file("c.bin", 100, 3));
+    const QPoint pa = controllerOf(a)->window()->pos();
+    const QPoint pb = controllerOf(b)->window()->pos();
+    const QPoint pc = controllerOf(c)->window()->pos();
+    EXPECT_NE(pa, pb);
+    EXPECT_NE(pb, pc);
+    EXPECT_NE(pa, pc);
 }
 
 TEST_F(OpeningTest, AFileThatAnotherWindowTookMeanwhileRedirectsThePendingLoad)

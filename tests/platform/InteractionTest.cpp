@@ -1,3 +1,4 @@
+#include "platform/gui/FileDialogFolders.h"
 #include "platform/gui/QtInteraction.h"
 #include "platform/gui/RecordingInteraction.h"
 
@@ -184,4 +185,29 @@ TEST(QtInteraction, AlertTextsAreShownAsPlainText)
     qt.runAlert(nullptr, alert);
     EXPECT_EQ(shown, (QStringList{name, name}));
     EXPECT_TRUE(allPlain);
+}
+
+// Dialogs that write start at the document; dialogs that read start at the last choice.
+TEST(FileDialogFolders, StartFolders)
+{
+    using FileDialogFolders::openingFolder;
+    using FileDialogFolders::savingFolder;
+    const std::filesystem::path doc = "/home/user/firmware/rom.bin";
+    const std::filesystem::path last = "/home/user/downloads";
+    const std::filesystem::path home = "/home/user";
+    const std::filesystem::path working = "/home/user/src";
+    EXPECT_EQ(savingFolder(doc, last, home), "/home/user/firmware");
+    EXPECT_EQ(savingFolder(doc, std::nullopt, home), "/home/user/firmware");
+    EXPECT_EQ(savingFolder({}, last, home), last);
+    EXPECT_EQ(savingFolder({}, std::nullopt, home), home);
+    EXPECT_EQ(openingFolder(doc, last, working), last);
+    EXPECT_EQ(openingFolder(doc, std::nullopt, working), "/home/user/firmware");
+    EXPECT_EQ(openingFolder({}, std::nullopt, working), working);
+
+    FileDialogFolders::forgetLastUsedFolder();
+    FileDialogFolders::noteChosenFile("/home/user/downloads/other.bin");
+    EXPECT_EQ(FileDialogFolders::lastUsedFolder(), std::optional<std::filesystem::path>(last));
+    EXPECT_EQ(FileDialogFolders::forSaving({}), QStringLiteral("/home/user/downloads"));
+    EXPECT_EQ(FileDialogFolders::forSaving(doc), QStringLiteral("/home/user/firmware"));
+    FileDialogFolders::forgetLastUsedFolder();
 }

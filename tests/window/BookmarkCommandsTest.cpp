@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -219,7 +220,8 @@ TEST_F(BookmarkCommandsTest, ExportThenImportRoundTrips)
     w.exportBookmarks(); // cancelled: nothing at all
     ASSERT_EQ(recording.saveDialogs.size(), 1);
     EXPECT_EQ(recording.saveDialogs[0].suggestedName, QStringLiteral("Bookmarks.json"));
-    EXPECT_TRUE(recording.saveDialogs[0].directory.isEmpty());
+    // Untitled, and no file chosen yet in this run: the home folder.
+    EXPECT_EQ(recording.saveDialogs[0].directory, QDir::homePath());
     EXPECT_TRUE(recording.alerts.isEmpty());
 
     recording.answerNextFile(file);
@@ -369,7 +371,7 @@ TEST_F(BookmarkCommandsTest, BackupsCopyTheBytesInMemoryAndLeaveTheDocumentAlone
     recording.answerNextFile(bak);
     w.saveAtomicBackup();
     EXPECT_EQ(recording.saveDialogs.last().suggestedName, QStringLiteral("fw.bin.bak"));
-    EXPECT_TRUE(recording.saveDialogs.last().directory.isEmpty());
+    EXPECT_EQ(recording.saveDialogs.last().directory, pathText(dir.path()));
     waitIdle(w);
     EXPECT_EQ(takeAlert(), alert("Save Atomic Backup", "Saved: " + pathText(bak)));
     EXPECT_EQ(TempDir::read(bak), (Bytes{0xAA, 2, 3, 4}));
@@ -399,8 +401,9 @@ TEST_F(BookmarkCommandsTest, UntitledBackupProposals)
     w.saveAtomicBackup();
     ASSERT_EQ(recording.saveDialogs.size(), 2);
     EXPECT_EQ(recording.saveDialogs[0].suggestedName, QStringLiteral("Untitled-backup.bin"));
-    EXPECT_TRUE(recording.saveDialogs[0].directory.isEmpty());
+    EXPECT_EQ(recording.saveDialogs[0].directory, QDir::homePath());
     EXPECT_EQ(recording.saveDialogs[1].suggestedName, QStringLiteral("Untitled.bak"));
+    EXPECT_EQ(recording.saveDialogs[1].directory, QDir::homePath());
     EXPECT_TRUE(recording.alerts.isEmpty());
 }
 

@@ -16,6 +16,8 @@
 #include "tests/support/TempDir.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -320,7 +322,8 @@ TEST_F(DocumentFlowsTest, SaveAsRetitlesTheWindowAndSaveOfAnUntitledDocumentAsks
     window.saveDocument();
     ASSERT_EQ(recording.saveDialogs.size(), 1);
     EXPECT_EQ(recording.saveDialogs[0].suggestedName, untitled);
-    EXPECT_TRUE(recording.saveDialogs[0].directory.isEmpty());
+    // Untitled, and no file chosen yet in this run: the home folder, never the working folder.
+    EXPECT_EQ(recording.saveDialogs[0].directory, QDir::homePath());
     EXPECT_FALSE(window.isBusy);
     EXPECT_TRUE(recording.alerts.isEmpty());
 
@@ -334,11 +337,13 @@ TEST_F(DocumentFlowsTest, SaveAsRetitlesTheWindowAndSaveOfAnUntitledDocumentAsks
     EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("we[*][*]ird.bin[*]"));
     EXPECT_EQ(window.window()->windowFilePath(), QFile::decodeName(QByteArray::fromStdString(target.native())));
 
-    // Save As onto the window's own file is allowed.
+    // Save As onto the window's own file is allowed; it starts in the document's folder.
     overwrite(window, {7});
     recording.answerNextFile(target);
     window.saveDocumentAs();
     waitIdle(window);
+    EXPECT_EQ(recording.saveDialogs.last().directory, QFile::decodeName(QByteArray::fromStdString(dir.path().native())));
+    EXPECT_EQ(recording.saveDialogs.last().suggestedName, QStringLiteral("we[*]ird.bin"));
     EXPECT_TRUE(recording.alerts.isEmpty());
     EXPECT_EQ(TempDir::read(target), (Bytes{7, 2, 3}));
 }
@@ -649,6 +654,22 @@ TEST_F(DocumentFlowsTest, CommandsOnAnUntitledDocumentSayThereIsNoFile)
     EXPECT_EQ(recording.alerts[1].informativeText, HexWindowController::busyEditingMessage);
     for (int i : {0, 2, 3, 4})
         EXPECT_EQ(recording.alerts[i].informativeText, DocumentFlowRules::noFilePathMessage);
+}
+
+TEST_F(DocumentFlowsTest, ShowInFileManagerSaysSoWhenNoFileManagerStarts)
+{
+    const fs::path file = dir.write("a<b>x&amp;.bin", original);
+    HexWindowController& window = open(file);
+    window.revealInFinder();
+    ASSERT_EQ(recording.desktopURLs.size(), 1);
+    EXPECT_EQ(recording.desktopURLs[0], QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(dir.path().native()))));
+    EXPECT_TRUE(recording.alerts.isEmpty());
+
+    recording.desktopAnswer = false;
+    window.revealInFinder();
+    ASSERT_EQ(recording.alerts.size(), 1);
+    EXPECT_EQ(recording.alerts[0].messageText, QStringLiteral("Show in File Manager"));
+    EXPECT_EQ(recording.alerts[0].informativeText, QStringLiteral("No file manager could be started to show a<b>x&amp;.bin."));
 }
 
 TEST_F(DocumentFlowsTest, CopyFilePathPutsThePathOnTheClipboard)
