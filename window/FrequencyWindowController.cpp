@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 
 #include "platform/MainThread.h"
+#include "tools/ByteCounts.h"
 #include "window/WindowWidgets.h"
 
 #include <QApplication>
@@ -87,21 +88,7 @@ FrequencyWindowController::FrequencyWindowController(const QString& report, cons
 
 QString FrequencyWindowController::frequencyReport(std::span<const uint8_t> bytes)
 {
-    // Four interleaved tables keep the counting loop free of store-to-load stalls.
-    std::array<std::array<int64_t, 256>, 4> partial{};
-    size_t i = 0;
-    for (; i + 4 <= bytes.size(); i += 4) {
-        ++partial[0][bytes[i]];
-        ++partial[1][bytes[i + 1]];
-        ++partial[2][bytes[i + 2]];
-        ++partial[3][bytes[i + 3]];
-    }
-    for (; i < bytes.size(); ++i)
-        ++partial[0][bytes[i]];
-    std::array<int64_t, 256> counts{};
-    for (size_t v = 0; v < 256; ++v)
-        counts[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
-    return frequencyReport(counts, static_cast<int64_t>(bytes.size()));
+    return frequencyReport(ByteCounts::count(bytes), static_cast<int64_t>(bytes.size()));
 }
 
 QString FrequencyWindowController::frequencyReport(const std::array<int64_t, 256>& counts, int64_t total)
