@@ -7,14 +7,17 @@ namespace ByteCounts {
 
 namespace {
 
-// 32-bit counters keep the four tables in 4 KiB; a block never lets one overflow.
+// Narrow counters keep the tables small (little to clear for a short run); a
+// block never lets one overflow.
 constexpr size_t blockBytes = size_t(1) << 30;
+constexpr size_t shortRunBytes = 65'535;
 
+template <typename Counter>
 void countBlock(const uint8_t* p, size_t n, Counts& counts) noexcept
 {
-    // Four tables, each fed from one 64-bit load, keep successive increments of
-    // the same value from waiting on one another.
-    std::array<std::array<uint32_t, 256>, 4> t{};
+    // Four tables, fed from 64-bit loads, keep successive increments of the same
+    // value from waiting on one another.
+    std::array<std::array<Counter, 256>, 4> t{};
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         uint64_t a, b;
@@ -38,8 +41,12 @@ void countBlock(const uint8_t* p, size_t n, Counts& counts) noexcept
 Counts count(std::span<const uint8_t> bytes) noexcept
 {
     Counts counts{};
+    if (bytes.size() <= shortRunBytes) {
+        countBlock<uint16_t>(bytes.data(), bytes.size(), counts);
+        return counts;
+    }
     for (size_t start = 0; start < bytes.size(); start += blockBytes)
-        countBlock(bytes.data() + start, std::min(blockBytes, bytes.size() - start), counts);
+        countBlock<uint32_t>(bytes.data() + start, std::min(blockBytes, bytes.size() - start), counts);
     return counts;
 }
 

@@ -5,8 +5,28 @@
 #include "window/ChecksumReport.h"
 
 #include <algorithm>
+#include <future>
+#include <thread>
+#include <vector>
 
 namespace EntropyMap {
+
+namespace {
+
+// Below this many chunks the threads would cost more than they save.
+constexpr int64_t parallelChunks = 256;
+constexpr int64_t maximumParts = 8;
+
+void entropies(std::span<const uint8_t> bytes, int64_t first, int64_t last, double* out)
+{
+    const auto n = int64_t(bytes.size());
+    for (int64_t i = first; i < last; ++i) {
+        const int64_t offset = i * chunkBytes;
+        out[i] = ChecksumReport::entropyValue(bytes.subspan(size_t(offset), size_t(std::min(n - offset, chunkBytes))));
+    }
+}
+
+} // namespace
 
 QString entropyMapReport(std::span<const uint8_t> bytes)
 {
@@ -16,14 +36,27 @@ QString entropyMapReport(std::span<const uint8_t> bytes)
         return text + QStringLiteral("Empty file.\n");
     const int64_t chunks = (n - 1) / chunkBytes + 1;
     const int64_t lines = std::min(chunks, maximumLines);
+
+    // Chunks are independent: contiguous runs of them are measured side by side.
+    std::vector<double> values(static_cast<size_t>(lines));
+    const int64_t parts = lines < parallelChunks
+        ? 1
+        : std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()), 1, maximumParts);
+    std::vector<std::future<void>> tasks;
+    const int64_t perPart = (lines + parts - 1) / parts;
+    for (int64_t first = perPart; first < lines; first += perPart)
+        tasks.push_back(std::async([=, out = values.data()] { entropies(bytes, first, std::min(first + perPart, lines), out); }));
+    entropies(bytes, 0, std::min(perPart, lines), values.data());
+    for (auto& task : tasks)
+        task.get();
+
     text.reserve(text.size() + lines * 27 + 128);
     for (int64_t i = 0; i < lines; ++i) {
         const int64_t offset = i * chunkBytes;
         const int64_t length = std::min(n - offset, chunkBytes);
-        const double entropy = ChecksumReport::entropyValue(bytes.subspan(size_t(offset), size_t(length)));
         text += QStringLiteral("0x") + uppercaseHex(offset, 8) + QStringLiteral("  ")
             + QString::number(length).rightJustified(6, QLatin1Char(' ')) + QStringLiteral("  ")
-            + NumberText::fixed(entropy, 4) + QLatin1Char('\n');
+            + NumberText::fixed(values[size_t(i)], 4) + QLatin1Char('\n');
     }
     if (chunks > maximumLines) {
         // The total counts every chunk of the document, also those never read.
