@@ -1,5 +1,6 @@
 #include "core/AtomicTextFileWriter.h"
 
+#include "core/FileAttributeCopy.h"
 #include "core/PosixCalls.h"
 
 #include <cerrno>
@@ -41,8 +42,8 @@ AtomicTextFileWriter::AtomicTextFileWriter(fs::path destination, std::vector<fs:
         throw notRegularDestinationError();
     initialDestinationSnapshot_ = outputDestinationSnapshot(destination_);
 
-    const mode_t creationMode = initialDestinationSnapshot_ ? initialDestinationSnapshot_->permissionMode : 0666;
-    TemporaryOutputFile temporary = createTemporaryOutputFile(destination_, creationMode);
+    // Readable by its owner alone until finish() gives it its final attributes.
+    TemporaryOutputFile temporary = createTemporaryOutputFile(destination_, 0600);
     temporaryPath_ = std::move(temporary.path);
     temporaryFileIdentity_ = temporary.identity;
     descriptor_ = std::move(temporary.descriptor);
@@ -112,8 +113,9 @@ void AtomicTextFileWriter::finish()
     if (!closed_) {
         if (initialDestinationSnapshot_) {
             validateOutputDestinationSnapshot(destination_, *initialDestinationSnapshot_);
-            if (PosixCalls::fchmod(descriptor_.get(), initialDestinationSnapshot_->permissionMode) != 0)
-                throw QuorvaneError::fromErrno(QStringLiteral("Could not preserve the existing output file permissions."));
+            FileAttributeCopy::copyFromOriginal(destination_, initialDestinationSnapshot_->identity, descriptor_.get());
+        } else {
+            FileAttributeCopy::applyNewFileMode(descriptor_.get());
         }
         if (PosixCalls::fsync(descriptor_.get()) != 0)
             throw QuorvaneError::fromErrno(QStringLiteral("Could not write the output data."));

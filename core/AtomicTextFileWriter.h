@@ -43,8 +43,9 @@ public:
     void writeData(const QByteArray& data);
     void writeContiguousBytes(std::span<const uint8_t> bytes);
 
-    // Checks, fchmod to the old permission bits, fsync, close, install, folder
-    // flush. A second call after success does nothing.
+    // Checks, the old file's owner, group, permission bits, extended attributes
+    // and access control list (or the new-file mode), fsync, close, install,
+    // folder flush. A second call after success does nothing.
     void finish();
 
     const std::filesystem::path& destination() const noexcept { return destination_; }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace PosixCalls {
@@ -24,7 +25,8 @@ int sysRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char* ne
 
 const Table kSystem = {
     sysOpen, sysOpenat, ::read, ::pread, ::write, ::fstat, ::fstatat, ::fsync, ::fchmod, ::ftruncate,
-    sysRenameat2, ::rename, ::link, ::unlink, ::close, ::faccessat,
+    sysRenameat2, ::rename, ::link, ::unlink, ::close, ::faccessat, ::fchown, ::fallocate,
+    ::flistxattr, ::fgetxattr, ::fsetxattr, ::llistxattr, ::lgetxattr,
 };
 
 Table gTable = kSystem;
@@ -74,6 +76,28 @@ int unlink(const char* path) { return retrying([&] { return gTable.unlink(path);
 int faccessat(int dirfd, const char* path, int mode, int flags)
 {
     return retrying([&] { return gTable.faccessat(dirfd, path, mode, flags); });
+}
+int fchown(int fd, uid_t owner, gid_t group) { return retrying([&] { return gTable.fchown(fd, owner, group); }); }
+int fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    return retrying([&] { return gTable.fallocate(fd, mode, offset, length); });
+}
+ssize_t flistxattr(int fd, char* names, size_t size) { return retrying([&] { return gTable.flistxattr(fd, names, size); }); }
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
+{
+    return retrying([&] { return gTable.fgetxattr(fd, name, value, size); });
+}
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
+{
+    return retrying([&] { return gTable.fsetxattr(fd, name, value, size, flags); });
+}
+ssize_t llistxattr(const char* path, char* names, size_t size)
+{
+    return retrying([&] { return gTable.llistxattr(path, names, size); });
+}
+ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size)
+{
+    return retrying([&] { return gTable.lgetxattr(path, name, value, size); });
 }
 int closeOnce(int fd) noexcept { return gTable.close(fd); }
 

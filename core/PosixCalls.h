@@ -29,6 +29,13 @@ struct Table {
     int (*unlink)(const char* path);
     int (*close)(int fd);
     int (*faccessat)(int dirfd, const char* path, int mode, int flags);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+    ssize_t (*flistxattr)(int fd, char* names, size_t size);
+    ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+    int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+    ssize_t (*llistxattr)(const char* path, char* names, size_t size);
+    ssize_t (*lgetxattr)(const char* path, const char* name, void* value, size_t size);
 };
 
 // The table in force; tests replace entries and restore the original afterwards.
@@ -50,6 +57,13 @@ int rename(const char* oldpath, const char* newpath);
 int link(const char* oldpath, const char* newpath);
 int unlink(const char* path);
 int faccessat(int dirfd, const char* path, int mode, int flags);
+int fchown(int fd, uid_t owner, gid_t group);
+int fallocate(int fd, int mode, off_t offset, off_t length);
+ssize_t flistxattr(int fd, char* names, size_t size);
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size);
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
+ssize_t llistxattr(const char* path, char* names, size_t size);
+ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size);
 // Called once, never repeated: after EINTR the descriptor is already released on Linux.
 int closeOnce(int fd) noexcept;
 

@@ -1,5 +1,6 @@
 #include "core/SafeSave.h"
 
+#include "core/FileAttributeCopy.h"
 #include "core/FileDescriptor.h"
 #include "core/PosixCalls.h"
 
@@ -18,7 +19,6 @@ namespace {
 const QString kOpenFailed = QStringLiteral("Could not open the document output file.");
 const QString kNotRegular = QStringLiteral("The document output destination must be a regular file.");
 const QString kCreateFailed = QStringLiteral("Could not create the temporary output file securely.");
-const QString kPermissionsFailed = QStringLiteral("Could not preserve the existing output file permissions.");
 const QString kSyncFailed = QStringLiteral("Could not write the document data.");
 
 bool hasNulByte(const std::string& s)
@@ -91,7 +91,8 @@ StableFileStatus saveDocument(const fs::path& destination, const std::function<v
 
     std::optional<TemporaryOutputFile> temporary;
     try {
-        temporary.emplace(createTemporaryOutputFile(destination, 0666));
+        // Readable by its owner alone until it has the original's attributes.
+        temporary.emplace(createTemporaryOutputFile(destination, 0600));
     } catch (const QuorvaneError& error) {
         if (!folderRefusesNewNames(error))
             throw;
@@ -110,8 +111,11 @@ StableFileStatus saveDocument(const fs::path& destination, const std::function<v
     const int fd = temporary->descriptor.get();
     try {
         writeDocument(temporaryPath);
-        if (seen && PosixCalls::fchmod(fd, seen->st_mode & 0777) != 0)
-            throw QuorvaneError::fromErrno(kPermissionsFailed);
+        if (seen)
+            FileAttributeCopy::copyFromOriginal(
+                destination, {static_cast<uint64_t>(seen->st_dev), static_cast<uint64_t>(seen->st_ino)}, fd);
+        else
+            FileAttributeCopy::applyNewFileMode(fd);
         if (PosixCalls::fsync(fd) != 0)
             throw QuorvaneError::fromErrno(kSyncFailed);
         validateTemporaryPathOwnership(temporaryPath, identity);

@@ -9,10 +9,11 @@
 #include <optional>
 
 // Saving a document without ever truncating the user's file: the bytes go into
-// an exclusive temporary file in the destination's folder (written by the
-// document write routine), which is flushed, given the old file's permission
-// bits, checked, and renamed over the destination only while that is still
-// the file seen at the start. Only when the folder refuses a new name is the
+// an exclusive temporary file of mode 0600 in the destination's folder
+// (written by the document write routine), which is given the old file's
+// owner, group, permission bits, extended attributes and access control list
+// (a new file: 0666 less the umask), flushed, checked, and renamed over the
+// destination only while that is still the file seen at the start. Only when the folder refuses a new name is the
 // destination written in place. Runs on the calling thread.
 namespace SafeSave {
 

@@ -2,6 +2,7 @@
 
 #include "support/ReservationProbe.h"
 #include "support/ExpectError.h"
+#include "support/FileAttributes.h"
 #include "support/SyscallInjector.h"
 #include "support/TempDir.h"
 
@@ -110,6 +111,41 @@ TEST(AtomicWriter, ReplacingKeepsThePermissionBitsOnly)
     EXPECT_EQ(permissionsOf(destination), mode_t(0640));
     EXPECT_NE(fileStatus(destination, false).inode, before.inode);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"report.txt"}));
+}
+
+// A backup over another user's file: the temporary file is the writer's alone
+// until finish(), which gives it the old file's owner, group, mode, extended
+// attributes and access control list.
+TEST(AtomicWriter, ReplacingKeepsOwnerAttributesAndAccessControlListAndIsPrivateUntilThen)
+{
+    TempDir dir;
+    const auto destination = dir.write("backup.bin", "old");
+    const std::string acl = FileAttributes::accessAcl({{1, 6}, {2, 6, 65534}, {4, 4}, {0x10, 6}, {0x20, 0}});
+    if (!FileAttributes::setAttribute(destination, "user.origin", "camera 7")
+        || !FileAttributes::setAttribute(destination, "system.posix_acl_access", acl))
+        GTEST_SKIP() << "the file system takes no user attributes or access control lists";
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(destination.c_str(), 65534, 100), 0);
+    const auto aclBefore = FileAttributes::attribute(destination, "system.posix_acl_access");
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+        const auto target = existing ? destination : dir.file("new.bin");
+        AtomicTextFileWriter writer(target, {});
+        writer.writeText("new content");
+        EXPECT_EQ(permissionsOf(writer.temporaryPath()), mode_t(0600));
+        writer.finish();
+        EXPECT_EQ(permissionsOf(target), existing ? mode_t(0660) : mode_t(0666 & ~currentUmask()));
+    }
+    EXPECT_EQ(TempDir::read(destination), bytesOf("new content"));
+    EXPECT_EQ(FileAttributes::attribute(destination, "user.origin"), std::optional<std::string>("camera 7"));
+    EXPECT_EQ(FileAttributes::attribute(destination, "system.posix_acl_access"), aclBefore);
+    if (root) {
+        struct stat after {};
+        ASSERT_EQ(::lstat(destination.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, 65534u);
+        EXPECT_EQ(after.st_gid, 100u);
+    }
 }
 
 TEST(AtomicWriter, DroppedWithoutFinishLeavesNothing)

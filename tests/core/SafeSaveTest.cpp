@@ -1,5 +1,6 @@
 #include "core/SafeSave.h"
 #include "core/SecureFileAccess.h"
+#include "support/FileAttributes.h"
 #include "support/SyscallInjector.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -438,6 +440,153 @@ TEST_F(SafeSaveTest, WritesInPlaceOnlyWhenTheFolderRefusesNewNames)
                     "Nothing was overwritten; choose the destination again.");
     }
     EXPECT_EQ(TempDir::read(theirs), bytesOf("their rewrite"));
+}
+
+// While the bytes are written the temporary file is its owner's alone, whatever
+// the original's mode: another user cannot keep a descriptor of it open.
+TEST_F(SafeSaveTest, TheTemporaryFileIsPrivateUntilItGetsItsFinalMode)
+{
+    const mode_t oldMask = ::umask(022);
+    const std::vector<uint8_t> bytes = bytesOf("secret");
+    struct Case {
+        const char* name;
+        std::optional<mode_t> original;
+        mode_t final;
+    };
+    for (const Case& c : {Case{"private file", 0600, 0600}, Case{"shared file", 0644, 0644},
+                          Case{"new file", std::nullopt, 0644}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.file(std::string(c.name) + ".bin");
+        if (c.original) {
+            dir.write(file.filename().string(), std::string("old"));
+            ASSERT_EQ(::chmod(file.c_str(), *c.original), 0);
+        }
+        mode_t whileWritten = 0;
+        SafeSave::saveDocument(file, [&](const fs::path& p) {
+            SecureFileAccess::writeDocumentBytes(bytes, p);
+            whileWritten = lstatOf(p).st_mode & 07777;
+        });
+        EXPECT_EQ(whileWritten, 0600u);
+        EXPECT_EQ(lstatOf(file).st_mode & 07777, c.final);
+        EXPECT_EQ(TempDir::read(file), bytes);
+    }
+    ::umask(oldMask);
+}
+
+TEST_F(SafeSaveTest, RootKeepsTheOwnerAndGroupOfAnotherUsersFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    const fs::path file = dir.write("theirs.bin", std::string("old"));
+    ASSERT_EQ(::chown(file.c_str(), 65534, 100), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const std::vector<uint8_t> bytes = bytesOf("new");
+    SafeSave::saveDocument(file, writing(bytes));
+    const struct stat after = lstatOf(file);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 100u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(TempDir::read(file), bytes);
+}
+
+// An ordinary user cannot give a file away, but keeps its group when a member of
+// it; a refused owner or group does not stop the save.
+TEST_F(SafeSaveTest, AnOrdinaryUserKeepsTheGroupAndIsNotStoppedByARefusedOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    constexpr uid_t user = 65534;
+    constexpr gid_t userGroup = 65534;
+    constexpr gid_t shared = 100;
+    struct Case {
+        const char* name;
+        uid_t owner;
+        std::vector<gid_t> memberOf;
+        uid_t ownerAfter;
+        gid_t groupAfter;
+    };
+    const std::vector<Case> cases = {
+        {"own file in a shared group", user, {shared}, user, shared},
+        {"another's file in a shared group", 0, {shared}, user, shared},
+        {"another's file, not a member", 0, {}, user, userGroup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.write("shared.bin", std::string("old"));
+        ASSERT_EQ(::chown(file.c_str(), c.owner, shared), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        const std::vector<uint8_t> bytes = bytesOf("new");
+        const int status = FileAttributes::runAs(user, userGroup, c.memberOf, [&] {
+            SafeSave::saveDocument(file, writing(bytes));
+            return 0;
+        });
+        if (status == -1)
+            GTEST_SKIP() << "cannot act as another user here";
+        ASSERT_EQ(status, 0);
+        const struct stat after = lstatOf(file);
+        EXPECT_EQ(after.st_uid, c.ownerAfter);
+        EXPECT_EQ(after.st_gid, c.groupAfter);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        EXPECT_EQ(TempDir::read(file), bytes);
+        EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+    }
+}
+
+// An access control list whose mask grants the group more than its own entry:
+// without it the group bits of the mode would widen the group's access.
+const std::string kAcl = "system.posix_acl_access";
+std::string narrowingAcl()
+{
+    return FileAttributes::accessAcl({{1, 6}, {2, 6, 65534}, {4, 4}, {0x10, 6}, {0x20, 0}});
+}
+
+TEST_F(SafeSaveTest, KeepsExtendedAttributesAndTheAccessControlList)
+{
+    const fs::path file = dir.write("tagged.bin", std::string("old"));
+    if (!FileAttributes::setAttribute(file, "user.origin", "camera 7")
+        || !FileAttributes::setAttribute(file, kAcl, narrowingAcl()))
+        GTEST_SKIP() << "the file system takes no user attributes or access control lists";
+    const auto acl = FileAttributes::attribute(file, kAcl);
+    const mode_t mode = lstatOf(file).st_mode & 07777;
+    ASSERT_EQ(mode, 0660u);
+
+    const std::vector<uint8_t> bytes = bytesOf("new");
+    SafeSave::saveDocument(file, writing(bytes));
+    EXPECT_EQ(FileAttributes::attribute(file, "user.origin"), std::optional<std::string>("camera 7"));
+    EXPECT_EQ(FileAttributes::attribute(file, kAcl), acl);
+    EXPECT_EQ(lstatOf(file).st_mode & 07777, mode);
+    EXPECT_EQ(TempDir::read(file), bytes);
+}
+
+TEST_F(SafeSaveTest, AnAccessControlListThatCannotBeCopiedFailsTheSaveAnotherAttributeDoesNot)
+{
+    const fs::path file = dir.write("tagged.bin", std::string("old"));
+    if (!FileAttributes::setAttribute(file, "user.origin", "camera 7")
+        || !FileAttributes::setAttribute(file, kAcl, narrowingAcl()))
+        GTEST_SKIP() << "the file system takes no user attributes or access control lists";
+    const std::vector<uint8_t> bytes = bytesOf("new");
+    const auto refusing = [](const std::string& refused) {
+        return [refused](int fd, const char* name, const void* value, size_t size, int flags) {
+            return name == refused ? failWith(EPERM) : SyscallInjector::real().fsetxattr(fd, name, value, size, flags);
+        };
+    };
+    {
+        SyscallInjector inject;
+        inject.fsetxattr = refusing(kAcl);
+        expectError([&] { SafeSave::saveDocument(file, writing(bytes)); }, QuorvaneError::posixDomain, EPERM,
+                    "Could not preserve the existing output file access control list.");
+    }
+    EXPECT_EQ(TempDir::read(file), bytesOf("old"));
+    EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+    {
+        SyscallInjector inject;
+        inject.fsetxattr = refusing("user.origin");
+        SafeSave::saveDocument(file, writing(bytes));
+    }
+    EXPECT_EQ(TempDir::read(file), bytes);
+    EXPECT_FALSE(FileAttributes::attribute(file, "user.origin"));
+    EXPECT_TRUE(FileAttributes::attribute(file, kAcl));
 }
 
 } // namespace

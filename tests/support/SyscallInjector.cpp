@@ -36,6 +36,14 @@ QUORVANE_TRAMPOLINE(link, int, (const char* a, const char* b), (a, b))
 QUORVANE_TRAMPOLINE(unlink, int, (const char* p), (p))
 QUORVANE_TRAMPOLINE(close, int, (int fd), (fd))
 QUORVANE_TRAMPOLINE(faccessat, int, (int d, const char* p, int m, int f), (d, p, m, f))
+QUORVANE_TRAMPOLINE(pread, ssize_t, (int fd, void* b, size_t n, off_t o), (fd, b, n, o))
+QUORVANE_TRAMPOLINE(fchown, int, (int fd, uid_t u, gid_t g), (fd, u, g))
+QUORVANE_TRAMPOLINE(fallocate, int, (int fd, int m, off_t o, off_t l), (fd, m, o, l))
+QUORVANE_TRAMPOLINE(flistxattr, ssize_t, (int fd, char* b, size_t n), (fd, b, n))
+QUORVANE_TRAMPOLINE(fgetxattr, ssize_t, (int fd, const char* a, void* b, size_t n), (fd, a, b, n))
+QUORVANE_TRAMPOLINE(fsetxattr, int, (int fd, const char* a, const void* b, size_t n, int f), (fd, a, b, n, f))
+QUORVANE_TRAMPOLINE(llistxattr, ssize_t, (const char* p, char* b, size_t n), (p, b, n))
+QUORVANE_TRAMPOLINE(lgetxattr, ssize_t, (const char* p, const char* a, void* b, size_t n), (p, a, b, n))
 
 #undef QUORVANE_TRAMPOLINE
 #undef QUORVANE_UNPAREN
@@ -62,6 +70,14 @@ SyscallInjector::SyscallInjector() : saved_(PosixCalls::table())
     t.unlink = unlinkTrampoline;
     t.close = closeTrampoline;
     t.faccessat = faccessatTrampoline;
+    t.pread = preadTrampoline;
+    t.fchown = fchownTrampoline;
+    t.fallocate = fallocateTrampoline;
+    t.flistxattr = flistxattrTrampoline;
+    t.fgetxattr = fgetxattrTrampoline;
+    t.fsetxattr = fsetxattrTrampoline;
+    t.llistxattr = llistxattrTrampoline;
+    t.lgetxattr = lgetxattrTrampoline;
 }
 
 SyscallInjector::~SyscallInjector()

@@ -32,6 +32,14 @@ public:
     std::function<int(const char*)> unlink;
     std::function<int(int)> close;
     std::function<int(int, const char*, int, int)> faccessat;
+    std::function<ssize_t(int, void*, size_t, off_t)> pread;
+    std::function<int(int, uid_t, gid_t)> fchown;
+    std::function<int(int, int, off_t, off_t)> fallocate;
+    std::function<ssize_t(int, char*, size_t)> flistxattr;
+    std::function<ssize_t(int, const char*, void*, size_t)> fgetxattr;
+    std::function<int(int, const char*, const void*, size_t, int)> fsetxattr;
+    std::function<ssize_t(const char*, char*, size_t)> llistxattr;
+    std::function<ssize_t(const char*, const char*, void*, size_t)> lgetxattr;
 
 private:
     PosixCalls::Table saved_;
