@@ -545,6 +545,103 @@ std::optional<int64_t> linearIndex(std::span<const uint8_t> pattern, std::span<c
                                 : linearImpl<false>(pattern, data, from, backwards);
 }
 
+ForwardMatcher::ForwardMatcher(std::span<const uint8_t> pattern, bool caseInsensitiveASCII)
+    : fold_(caseInsensitiveASCII)
+    , usable_(!pattern.empty() && pattern.size() <= std::numeric_limits<uint32_t>::max())
+{
+    if (!usable_)
+        return;
+    pattern_.assign(pattern.begin(), pattern.end());
+    if (fold_)
+        for (uint8_t& b : pattern_)
+            b = fold(b);
+    const size_t m = pattern_.size();
+    table_.assign(m, 0);
+    uint32_t q = 0;
+    for (size_t i = 1; i < m; ++i) {
+        const uint8_t x = pattern_[i];
+        while (q > 0 && pattern_[q] != x)
+            q = table_[q - 1];
+        if (pattern_[q] == x)
+            ++q;
+        table_[i] = q;
+    }
+}
+
+std::optional<int64_t> ForwardMatcher::next(std::span<const uint8_t> data, int64_t from, int64_t through) noexcept
+{
+    const int64_t m = int64_t(pattern_.size());
+    const int64_t n = int64_t(data.size());
+    if (!usable_ || n < m)
+        return std::nullopt;
+    const int64_t lowest = from < 0 ? 0 : from;
+    const int64_t highest = through < n - m ? through : n - m;
+
+    if (data.data() != data_ || n != size_ || lowest < floor_) {
+        data_ = data.data();
+        size_ = n;
+        floor_ = position_ = lowest;
+        matched_ = 0;
+        found_ = -1;
+    } else {
+        floor_ = lowest;
+        if (found_ >= 0 && found_ < lowest)
+            found_ = -1;
+    }
+    if (found_ >= 0)
+        return found_ <= highest ? std::optional<int64_t>(found_) : std::nullopt;
+    if (lowest > highest)
+        return std::nullopt;
+
+    // Occurrences not reported yet start at or after position_ - matched_; drop
+    // the partial matches that would start before lowest (the table lists every
+    // shorter one).
+    if (position_ < lowest) {
+        position_ = lowest;
+        matched_ = 0;
+    } else {
+        while (matched_ > 0 && position_ - matched_ < lowest)
+            matched_ = table_[matched_ - 1];
+    }
+
+    const uint8_t* d = data.data();
+    const uint8_t* p = pattern_.data();
+    const int64_t end = highest + m; // reads stop where an occurrence would start past highest
+    const Matcher first = fold_ ? matcherFor<true>(p[0]) : matcherFor<false>(p[0]);
+    const Matcher second = m >= 2 ? (fold_ ? matcherFor<true>(p[1]) : matcherFor<false>(p[1])) : first;
+    int64_t i = position_;
+    uint32_t q = matched_;
+    for (;;) {
+        if (q == 0) {
+            // Nothing matched: move on to the next byte (pair) an occurrence can start with.
+            const int64_t x = m >= 2 ? findForwardPair(d, i, highest, first, second) : findForward(d, i, highest, first);
+            if (x < 0) {
+                position_ = i > highest + 1 ? i : highest + 1;
+                matched_ = 0;
+                return std::nullopt;
+            }
+            i = x;
+        }
+        if (i >= end) {
+            position_ = i;
+            matched_ = q;
+            return std::nullopt;
+        }
+        const uint8_t x = fold_ ? fold(d[i]) : d[i];
+        while (q > 0 && p[q] != x)
+            q = table_[q - 1];
+        if (p[q] == x)
+            ++q;
+        ++i;
+        if (q == uint32_t(m)) {
+            position_ = i;
+            matched_ = table_[size_t(m - 1)];
+            found_ = i - m;
+            return found_;
+        }
+    }
+}
+
 namespace detail {
 
 std::optional<int64_t> indexWithBudget(std::span<const uint8_t> pattern, std::span<const uint8_t> data,

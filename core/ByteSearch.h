@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // Byte-pattern search. Pure: reads the two spans, allocates at
-// most the failure table of linearIndex, keeps no state, runs on any thread
-// (background work passes the span of a ByteView).
+// most a failure table, runs on any thread (background work passes the span
+// of a ByteView); only a ForwardMatcher keeps state, its own scan position.
 //
 // With m = pattern.size(), n = data.size(), last = n - m:
 // - forward: the smallest s with max(from, 0) <= s <= last where the pattern
@@ -43,6 +44,68 @@ std::optional<int64_t> twoWayIndex(std::span<const uint8_t> pattern, std::span<c
                                    bool backwards, bool caseInsensitiveASCII) noexcept;
 } // namespace detail
 
-// firstAcceptedIndex (the anchored search of the search panels) joins this namespace later.
+// Forward lookups of one pattern, prepared once (a Knuth-Morris-Pratt table of
+// uint32_t, 4 bytes per pattern byte) for the scans that look the same pattern
+// up many times: search all, replace all, the wildcard search.
+//
+// next(data, from, through) answers the lowest s with max(from, 0) <= s <=
+// min(through, n - m) where the pattern occurs (folding as index does), or none.
+// The matcher keeps its scan position, the state reached there and the last
+// occurrence found, so calls whose from does not go down read every data byte
+// at most once in all; a lower from, or other data, starts the scan afresh.
+// An empty pattern, or one over 4,294,967,295 bytes, never occurs.
+class ForwardMatcher {
+public:
+    // May throw std::bad_alloc (the table).
+    explicit ForwardMatcher(std::span<const uint8_t> pattern, bool caseInsensitiveASCII = false);
+
+    std::optional<int64_t> next(std::span<const uint8_t> data, int64_t from,
+                                int64_t through = INT64_MAX) noexcept;
+
+    int64_t patternSize() const noexcept { return int64_t(pattern_.size()); }
+
+private:
+    std::vector<uint8_t> pattern_; // folded when caseInsensitiveASCII
+    std::vector<uint32_t> table_;
+    bool fold_ = false;
+    bool usable_ = false;
+    // Scan state: reads so far covered data_ from origin on; no unreported
+    // occurrence starts before position_ - matched_; found_ is the lowest
+    // occurrence at or after floor_, or -1 when none was seen up to position_.
+    const uint8_t* data_ = nullptr;
+    int64_t size_ = -1;
+    int64_t floor_ = 0;
+    int64_t position_ = 0;
+    uint32_t matched_ = 0;
+    int64_t found_ = -1;
+};
+
+// The lowest offset h with max(from, 0) <= h <= min(n - m, through) where the
+// pattern occurs and accept(h) holds, or none. Every occurrence in the range is
+// offered in ascending order, overlapping ones included; the scan stops once
+// an occurrence would start past the range (it never reads on to the end).
+// m = 1 scans for the byte, m >= 2 runs Knuth-Morris-Pratt; comparison is exact.
+template <typename Accept>
+std::optional<int64_t> firstAcceptedIndex(std::span<const uint8_t> pattern, std::span<const uint8_t> data,
+                                          int64_t from, int64_t through, Accept&& accept)
+{
+    const int64_t m = int64_t(pattern.size());
+    const int64_t n = int64_t(data.size());
+    if (m == 0 || n < m)
+        return std::nullopt;
+    const int64_t lowest = from < 0 ? 0 : from;
+    const int64_t highest = through < n - m ? through : n - m;
+    if (lowest > highest)
+        return std::nullopt;
+    ForwardMatcher matcher(pattern);
+    for (int64_t at = lowest;;) {
+        const std::optional<int64_t> hit = matcher.next(data, at, highest);
+        if (!hit)
+            return std::nullopt;
+        if (accept(*hit))
+            return hit;
+        at = *hit + 1;
+    }
+}
 
 } // namespace ByteSearch

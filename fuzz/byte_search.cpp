@@ -1,6 +1,7 @@
 // ByteSearch.index and linearIndex against a naive search inside the target,
 // for every direction, fold setting and a fuzzed from, plus the hand-over of
-// index to its linear search at a fuzzed budget.
+// index to its linear search at a fuzzed budget; the forward matcher over a
+// fuzzed sequence of starts and limits, and firstAcceptedIndex with a fuzzed test.
 #include "core/ByteSearch.h"
 #include "tests/support/NaiveByteSearch.h"
 
@@ -38,5 +39,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
             if (ByteSearch::detail::twoWayIndex(pattern, data, from, backwards, f) != expected)
                 std::abort();
         }
+    // One matcher over a sequence of (from, through) pairs taken from the flags.
+    for (const bool f : {false, true}) {
+        ByteSearch::ForwardMatcher matcher(pattern, f);
+        int64_t at = from;
+        for (int k = 0; k < 8; ++k) {
+            at += int64_t((flags >> (k % 8)) & 3) - (k == 5 ? 3 : 0);
+            const int64_t through = (k & 1) ? INT64_MAX : at + budget;
+            auto expected = naive::index(pattern, data, at, false, f);
+            if (expected && *expected > through)
+                expected.reset();
+            if (matcher.next(data, at, through) != expected)
+                std::abort();
+        }
+    }
+    const int64_t through = from + budget * 4;
+    auto accept = [&](int64_t h) { return ((uint64_t(h) * 0x9E3779B97F4A7C15u) >> 61) == (input[3] & 7); };
+    std::optional<int64_t> expected;
+    for (int64_t h = std::max<int64_t>(from, 0); h <= through; ++h) {
+        const auto s = naive::index(pattern, data, h, false, false);
+        if (!s || *s > through)
+            break;
+        h = *s;
+        if (accept(h)) {
+            expected = h;
+            break;
+        }
+    }
+    if (ByteSearch::firstAcceptedIndex(pattern, data, from, through, accept) != expected)
+        std::abort();
     return 0;
 }

@@ -5,30 +5,6 @@
 namespace TextScalars {
 namespace {
 
-// Calls visit(scalar) for each scalar of the text; a lone surrogate visits U+FFFD.
-template <typename Visit>
-inline void forEachScalar(QStringView text, Visit&& visit)
-{
-    const char16_t* p = text.utf16();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        if (u < 0xD800 || u > 0xDFFF) {
-            if (!visit(char32_t(u)))
-                return;
-            continue;
-        }
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            if (!visit(QChar::surrogateToUcs4(u, p[i + 1])))
-                return;
-            ++i;
-            continue;
-        }
-        if (!visit(char32_t(0xFFFD)))
-            return;
-    }
-}
-
 constexpr int utf8Width(char32_t c) noexcept
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QChar>
 #include <QStringView>
 
 #include <cstdint>
@@ -10,6 +11,31 @@
 // A lone surrogate counts as one scalar and encodes as U+FFFD (EF BF BD), so the
 // measures and the encoding always agree. Pure; any thread.
 namespace TextScalars {
+
+// Calls visit(scalar) for each scalar of the text in order, a lone surrogate
+// visiting U+FFFD; visit answers false to stop.
+template <typename Visit>
+inline void forEachScalar(QStringView text, Visit&& visit)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0xD800 || u > 0xDFFF) {
+            if (!visit(char32_t(u)))
+                return;
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            if (!visit(QChar::surrogateToUcs4(u, p[i + 1])))
+                return;
+            ++i;
+            continue;
+        }
+        if (!visit(char32_t(0xFFFD)))
+            return;
+    }
+}
 
 // The number of Unicode scalars (a surrogate pair is one, a lone surrogate one).
 int64_t scalarCount(QStringView text) noexcept;
