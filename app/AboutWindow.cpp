@@ -2,7 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/DarkAppearance.h"
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -12,12 +12,12 @@
 #include "app/TextWidgetActions.h"
 #include "app/WindowOrder.h"
 #include "app/WindowRelays.h"
+#include "base/MainThread.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
+#include "interaction/Interaction.h"
+#include "interaction/MenuBarFactory.h"
 #include "window/HexWindowController.h"
-#include "core/HexDocument.h"
-#include "platform/DocumentController.h"
-#include "platform/MainThread.h"
-#include "platform/gui/Interaction.h"
-#include "platform/gui/MenuBarFactory.h"
 
 #include <QAction>
 #include <QFile>

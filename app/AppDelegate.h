@@ -3,7 +3,7 @@
 #include "app/AboutWindow.h"
 #include "app/ActionRelay.h"
 #include "app/MenuValidation.h"
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 
 #include <QObject>
 #include <QPointer>

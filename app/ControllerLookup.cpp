@@ -1,7 +1,7 @@
 #include "app/ControllerLookup.h"
 
-#include "core/HexDocument.h"
-#include "platform/DocumentController.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
 #include "window/HexWindowController.h"
 #include "window/WindowWidgets.h"
 

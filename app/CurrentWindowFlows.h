@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 #include "window/DocumentFlowRules.h"
 
 #include <QString>

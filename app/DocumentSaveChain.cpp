@@ -1,6 +1,6 @@
 #include "app/DocumentSaveChain.h"
 
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 #include "window/HexWindowController.h"
 
 namespace DocumentSaveChain {

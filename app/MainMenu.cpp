@@ -1,7 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "app/MainMenuModel.h"
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <QAction>
 #include <QKeySequence>

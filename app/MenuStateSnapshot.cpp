@@ -1,8 +1,8 @@
 #include "app/MenuStateSnapshot.h"
 
 #include "app/TextWidgetActions.h"
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "window/HexWindowController.h"
 

@@ -1,14 +1,14 @@
 #include "app/OpenRouter.h"
 
 #include "app/AppDelegate.h"
-#include "core/HexDocument.h"
+#include "base/MainThread.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "core/SecureFileAccess.h"
-#include "platform/DocumentController.h"
-#include "platform/MainThread.h"
-#include "platform/gui/FileDialogFolders.h"
-#include "platform/gui/Interaction.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
+#include "interaction/FileDialogFolders.h"
+#include "interaction/Interaction.h"
 #include "window/HexWindowController.h"
 
 #include <QCoreApplication>

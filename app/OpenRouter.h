@@ -2,7 +2,7 @@
 
 #include "app/CurrentWindowFlows.h"
 #include "app/OpenRequestRules.h"
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 
 #include <QObject>
 

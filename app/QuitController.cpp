@@ -2,10 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/OpenRouter.h"
-#include "core/HexDocument.h"
-#include "platform/DocumentController.h"
-#include "platform/MainThread.h"
-#include "platform/gui/Interaction.h"
+#include "base/MainThread.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
+#include "interaction/Interaction.h"
 #include "window/HexWindowController.h"
 #include "window/WindowWidgets.h"
 

@@ -1,6 +1,6 @@
 #include "app/TextWidgetActions.h"
 
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

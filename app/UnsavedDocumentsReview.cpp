@@ -1,10 +1,10 @@
 #include "app/UnsavedDocumentsReview.h"
 
 #include "app/DocumentSaveChain.h"
-#include "core/HexDocument.h"
-#include "platform/DocumentController.h"
-#include "platform/MainThread.h"
-#include "platform/gui/Interaction.h"
+#include "base/MainThread.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
+#include "interaction/Interaction.h"
 #include "window/HexWindowController.h"
 #include "window/WindowWidgets.h"
 

@@ -4,7 +4,7 @@
 #include "app/OpenRouter.h"
 #include "app/SingleInstance.h"
 #include "app/WindowOrder.h"
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 
 #include <QApplication>
 #include <QStringList>

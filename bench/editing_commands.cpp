@@ -3,10 +3,10 @@
 // above the undo record bound) and the completion on the main thread.
 #include "GuiBenchMain.h"
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/RecordingInteraction.h"
 #include "window/HexWindowController.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 #include "GuiBenchMain.h"
 
 #include "BenchSupport.h"
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
+#include "document/HexDocument.h"
 #include "window/HexWindowController.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/Checksum.h"
 
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,6 @@
 #include "core/HexStorage.h"
 
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "core/IntelHexExporter.h"
 
+#include "base/QuorvaneError.h"
 #include "core/AtomicTextFileWriter.h"
 #include "core/HexText.h"
-#include "core/QuorvaneError.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/QuorvaneError.h"
+#include "base/FileVersion.h"
+#include "base/QuorvaneError.h"
 #include "core/SecureFileAccess.h"
-#include "platform/RecordedFileStatus.h"
 
 #include <filesystem>
 #include <functional>

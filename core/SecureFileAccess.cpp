@@ -1,6 +1,6 @@
 #include "core/SecureFileAccess.h"
 
-#include "platform/CanonicalPath.h"
+#include "base/CanonicalPath.h"
 
 #include "core/PosixCalls.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/QuorvaneError.h"
 #include "core/FileDescriptor.h"
 #include "core/FileReservation.h"
 #include "core/HugePageAllocator.h"
-#include "core/QuorvaneError.h"
 #include "core/ReadReservationHolder.h"
 
 #include <QByteArray>

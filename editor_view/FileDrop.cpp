@@ -1,6 +1,6 @@
 #include "editor_view/FileDrop.h"
 
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <QDropEvent>
 #include <QMimeData>

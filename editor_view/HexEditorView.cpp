@@ -1,10 +1,10 @@
 #include "editor_view/HexEditorView.h"
 
+#include "base/MainThread.h"
 #include "core/HexStorage.h"
 #include "core/HexText.h"
 #include "editor_view/HexEditorViewDelegate.h"
-#include "platform/MainThread.h"
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,6 +1,6 @@
 #include "editor_view/HexFileDropView.h"
 
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

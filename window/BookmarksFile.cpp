@@ -1,7 +1,7 @@
 #include "window/BookmarksFile.h"
 
+#include "base/QuorvaneError.h"
 #include "core/AtomicTextFileWriter.h"
-#include "core/QuorvaneError.h"
 #include "core/SecureFileAccess.h"
 
 #include <QJsonArray>

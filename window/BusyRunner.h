@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/QuorvaneError.h"
 #include "core/ByteView.h"
 #include "core/HexSelection.h"
-#include "core/QuorvaneError.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "window/ClipboardAccess.h"
 
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

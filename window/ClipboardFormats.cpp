@@ -1,8 +1,8 @@
 #include "window/ClipboardFormats.h"
 
+#include "base/QuorvaneError.h"
 #include "core/HexParser.h"
 #include "core/HexText.h"
-#include "core/QuorvaneError.h"
 #include "window/TextScalars.h"
 
 #include <cstring>

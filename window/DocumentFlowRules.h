@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/HexSelection.h"
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "core/NumberText.h"
 
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 #include "tools/ByteCounts.h"
 #include "window/WindowWidgets.h"
 

@@ -2,13 +2,13 @@
 
 #include "window/WindowCascade.h"
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "editor_view/HexFileDropView.h"
-#include "platform/gui/Interaction.h"
-#include "platform/gui/MenuBarFactory.h"
+#include "interaction/Interaction.h"
+#include "interaction/MenuBarFactory.h"
 #include "window/BookmarkAdjustment.h"
 #include "window/FrequencyWindowController.h"
 #include "window/StatusText.h"

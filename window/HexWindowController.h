@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/MainThread.h"
+#include "base/QuorvaneError.h"
 #include "core/ByteView.h"
 #include "core/HexSelection.h"
-#include "core/QuorvaneError.h"
+#include "document/Document.h"
+#include "document/DocumentWindowController.h"
 #include "editor_view/HexEditorViewDelegate.h"
-#include "platform/Document.h"
-#include "platform/DocumentWindowController.h"
-#include "platform/MainThread.h"
 #include "search/SearchRequest.h"
 #include "window/BusyRunner.h"
 #include "window/BytePatterns.h"

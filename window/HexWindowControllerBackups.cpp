@@ -4,9 +4,9 @@
 #include "window/HexWindowController.h"
 
 #include "core/AtomicTextFileWriter.h"
-#include "core/HexDocument.h"
-#include "platform/gui/Interaction.h"
-#include "platform/gui/FileDialogFolders.h"
+#include "document/HexDocument.h"
+#include "interaction/FileDialogFolders.h"
+#include "interaction/Interaction.h"
 #include "window/BackupNames.h"
 #include "window/OutputProtection.h"
 #include "window/WindowWidgets.h"

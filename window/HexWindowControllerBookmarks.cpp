@@ -4,10 +4,10 @@
 #include "window/HexWindowController.h"
 
 #include "core/HexStorage.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/gui/Interaction.h"
-#include "core/HexDocument.h"
-#include "platform/gui/FileDialogFolders.h"
+#include "interaction/FileDialogFolders.h"
+#include "interaction/Interaction.h"
 #include "window/BookmarkRules.h"
 #include "window/BookmarksFile.h"
 #include "window/FrequencyWindowController.h"

@@ -4,10 +4,10 @@
 // controller owns and closes the document outside the close event.
 #include "window/HexWindowController.h"
 
-#include "core/HexDocument.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "editor_view/HexFileDropView.h"
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 #include "window/DocumentFlowRules.h"
 #include "window/FrequencyWindowController.h"
 #include "window/WindowWidgets.h"

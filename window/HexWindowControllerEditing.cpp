@@ -2,13 +2,13 @@
 // delete and crop, and the value and bit editors at the caret.
 #include "window/HexWindowController.h"
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "core/SecureFileAccess.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/gui/Interaction.h"
-#include "platform/gui/FileDialogFolders.h"
+#include "interaction/FileDialogFolders.h"
+#include "interaction/Interaction.h"
 #include "window/EditRules.h"
 #include "window/SelectionTransforms.h"
 #include "window/ValueEditing.h"

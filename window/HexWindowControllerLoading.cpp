@@ -4,13 +4,13 @@
 // installed on the main thread. A failed or refused load changes nothing.
 #include "window/HexWindowController.h"
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "core/SecureFileAccess.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/DocumentController.h"
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 #include "window/DocumentFlowRules.h"
 #include "window/SessionOffsets.h"
 #include "window/WindowWidgets.h"

@@ -4,7 +4,7 @@
 
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 #include "window/ClipboardAccess.h"
 #include "window/ClipboardFormats.h"
 #include "window/NavigationRules.h"

@@ -3,7 +3,7 @@
 // here into the command's own file.
 #include "window/HexWindowController.h"
 
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 
 void HexWindowController::presentSearchPanel(bool)
 {

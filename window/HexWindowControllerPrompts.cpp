@@ -6,7 +6,7 @@
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 #include "window/EditRules.h"
 #include "window/NavigationRules.h"
 #include "window/WindowWidgets.h"

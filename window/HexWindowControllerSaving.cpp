@@ -5,10 +5,10 @@
 // so it is given back also when the window goes first.
 #include "window/HexWindowController.h"
 
-#include "core/HexDocument.h"
 #include "core/SecureFileAccess.h"
-#include "platform/gui/Interaction.h"
-#include "platform/gui/FileDialogFolders.h"
+#include "document/HexDocument.h"
+#include "interaction/FileDialogFolders.h"
+#include "interaction/Interaction.h"
 #include "window/DocumentFlowRules.h"
 #include "window/WindowWidgets.h"
 

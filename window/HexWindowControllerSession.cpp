@@ -2,8 +2,8 @@
 // offsets are stored by the closing and loading flows (SessionOffsets).
 #include "window/HexWindowController.h"
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "window/SessionOffsets.h"
 

@@ -5,10 +5,10 @@
 
 #include "core/AsciiStringsExporter.h"
 #include "core/HexStorage.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/gui/Interaction.h"
-#include "core/HexDocument.h"
-#include "platform/gui/FileDialogFolders.h"
+#include "interaction/FileDialogFolders.h"
+#include "interaction/Interaction.h"
 #include "window/FileComparison.h"
 #include "window/WindowWidgets.h"
 

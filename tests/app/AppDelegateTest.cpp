@@ -2,11 +2,11 @@
 
 #include "app/MainMenu.h"
 #include "app/WindowOrder.h"
-#include "core/HexDocument.h"
-#include "platform/DocumentController.h"
-#include "platform/DocumentWindowController.h"
-#include "platform/gui/MenuBarFactory.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "document/DocumentController.h"
+#include "document/DocumentWindowController.h"
+#include "document/HexDocument.h"
+#include "interaction/MenuBarFactory.h"
+#include "interaction/RecordingInteraction.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "OpeningFixture.h"
 
-#include "platform/gui/FileDialogFolders.h"
+#include "interaction/FileDialogFolders.h"
 
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"

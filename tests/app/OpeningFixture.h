@@ -2,9 +2,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/OpenRouter.h"
-#include "core/HexDocument.h"
-#include "platform/DocumentController.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
+#include "interaction/RecordingInteraction.h"
 #include "support/TempDir.h"
 #include "window/HexWindowController.h"
 #include "window/WindowWidgets.h"

@@ -1,6 +1,6 @@
 #include "app/TextWidgetActions.h"
 
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/RecordingInteraction.h"
 
 #include <QApplication>
 #include <QClipboard>

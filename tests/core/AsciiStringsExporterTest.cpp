@@ -1,6 +1,6 @@
 #include "core/AsciiStringsExporter.h"
 
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/Checksum.h"
+#include "base/QuorvaneError.h"
 #include "core/HexText.h"
-#include "core/QuorvaneError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

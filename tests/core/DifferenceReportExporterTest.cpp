@@ -1,8 +1,8 @@
 #include "core/DifferenceReportExporter.h"
 
+#include "base/QuorvaneError.h"
 #include "core/AtomicTextFileWriter.h"
 #include "core/PosixCalls.h"
-#include "core/QuorvaneError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

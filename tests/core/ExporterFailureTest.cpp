@@ -1,9 +1,9 @@
 #include "core/AsciiStringsExporter.h"
+#include "base/QuorvaneError.h"
 #include "core/DifferenceReportExporter.h"
 #include "core/HexDumpExporter.h"
 #include "core/IntelHexExporter.h"
 #include "core/PosixCalls.h"
-#include "core/QuorvaneError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

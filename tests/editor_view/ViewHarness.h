@@ -3,7 +3,7 @@
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
 #include "editor_view/HexEditorViewDelegate.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/RecordingInteraction.h"
 
 #include <QApplication>
 #include <QMouseEvent>

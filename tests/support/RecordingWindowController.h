@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DocumentWindowController.h"
+#include "document/DocumentWindowController.h"
 
 #include <QString>
 

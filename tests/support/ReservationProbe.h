@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 #include "core/SecureFileAccess.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "window/HexWindowController.h"
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/DocumentController.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/RecordingInteraction.h"
 #include "support/TempDir.h"
 #include "window/BookmarksFile.h"
 #include "window/FrequencyWindowController.h"

@@ -2,12 +2,12 @@
 // the registry, real files and the safe save; questions answered by a recorder.
 #include "window/HexWindowController.h"
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
 #include "core/SecureFileAccess.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/DocumentController.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/RecordingInteraction.h"
 #include "window/DocumentFlowRules.h"
 #include "window/SessionOffsets.h"
 #include "window/WindowWidgets.h"

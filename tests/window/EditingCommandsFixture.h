@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/RecordingInteraction.h"
 #include "window/HexWindowController.h"
 #include "window/WindowWidgets.h"
 

@@ -1,11 +1,11 @@
 #include "window/HexWindowController.h"
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "editor_view/HexFileDropView.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/RecordingInteraction.h"
 #include "window/FrequencyWindowController.h"
 #include "window/WindowWidgets.h"
 

@@ -1,10 +1,10 @@
 #include "window/FileComparison.h"
 #include "window/HexWindowController.h"
 
-#include "core/HexDocument.h"
 #include "core/HexStorage.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/RecordingInteraction.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

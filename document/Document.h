@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DocumentWindowController.h"
-#include "platform/RecordedFileStatus.h"
-#include "platform/UndoManager.h"
+#include "base/FileVersion.h"
+#include "document/DocumentWindowController.h"
+#include "document/UndoManager.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "platform/Document.h"
+#include "document/Document.h"
 
-#include "platform/DocumentController.h"
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
+#include "document/DocumentController.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/CanonicalPath.h"
+#include "base/CanonicalPath.h"
 
 namespace fs = std::filesystem;
 

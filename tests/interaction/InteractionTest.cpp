@@ -1,6 +1,6 @@
-#include "platform/gui/FileDialogFolders.h"
-#include "platform/gui/QtInteraction.h"
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/FileDialogFolders.h"
+#include "interaction/QtInteraction.h"
+#include "interaction/RecordingInteraction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/gui/QtInteraction.h"
+#include "interaction/QtInteraction.h"
 
-#include "platform/gui/FileDialogFolders.h"
+#include "interaction/FileDialogFolders.h"
 
 #include <QApplication>
 #include <QComboBox>

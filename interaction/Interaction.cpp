@@ -1,6 +1,6 @@
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 
-#include "platform/gui/QtInteraction.h"
+#include "interaction/QtInteraction.h"
 
 namespace {
 Interaction* gReplacement = nullptr;

@@ -1,4 +1,4 @@
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 
 #include <cerrno>
 #include <clocale>

@@ -1,4 +1,4 @@
-#include "platform/CanonicalPath.h"
+#include "base/CanonicalPath.h"
 
 #include <string>
 #include <system_error>

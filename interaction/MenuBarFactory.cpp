@@ -1,6 +1,6 @@
-#include "platform/gui/MenuBarFactory.h"
+#include "interaction/MenuBarFactory.h"
 
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

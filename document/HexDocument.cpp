@@ -1,9 +1,9 @@
-#include "core/HexDocument.h"
+#include "document/HexDocument.h"
 
+#include "base/MainThread.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "core/SafeSave.h"
-#include "platform/DocumentController.h"
-#include "platform/MainThread.h"
+#include "document/DocumentController.h"
 
 #include <QCoreApplication>
 #include <QFile>

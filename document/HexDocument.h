@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/QuorvaneError.h"
 #include "core/ByteView.h"
 #include "core/HexStorage.h"
 #include "core/HugePageAllocator.h"
-#include "core/QuorvaneError.h"
 #include "core/ReadReservationHolder.h"
 #include "core/SecureFileAccess.h"
-#include "platform/Document.h"
+#include "document/Document.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "platform/DocumentController.h"
+#include "document/DocumentController.h"
 
-#include "platform/Document.h"
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
+#include "document/Document.h"
 
 #include <algorithm>
 #include <set>
 #include <system_error>
 
-#include "platform/CanonicalPath.h"
+#include "base/CanonicalPath.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "platform/UndoManager.h"
+#include "document/UndoManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/FileDescriptor.h"
+#include "base/QuorvaneError.h"
 #include "core/PosixCalls.h"
-#include "core/QuorvaneError.h"
 
 #include <gtest/gtest.h>
 

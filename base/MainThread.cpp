@@ -1,4 +1,4 @@
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "platform/UndoManager.h"
+#include "document/UndoManager.h"
 
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "platform/gui/FileDialogFolders.h"
+#include "interaction/FileDialogFolders.h"
 
-#include "platform/MainThread.h"
+#include "base/MainThread.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gui/Interaction.h"
+#include "interaction/Interaction.h"
 
 #include <QFileDialog>
 #include <QPointer>

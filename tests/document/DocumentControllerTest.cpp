@@ -1,5 +1,5 @@
-#include "platform/Document.h"
-#include "platform/DocumentController.h"
+#include "document/Document.h"
+#include "document/DocumentController.h"
 #include "support/RecordingWindowController.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
-#include "platform/gui/RecordingInteraction.h"
+#include "interaction/RecordingInteraction.h"
 
-#include "platform/gui/FileDialogFolders.h"
+#include "interaction/FileDialogFolders.h"
 
 RecordingInteraction::RecordingInteraction()
 {
