@@ -1,6 +1,7 @@
 #include "app/OpenRouter.h"
 
 #include "app/AppDelegate.h"
+#include "base/ErrorCodes.h"
 #include "base/MainThread.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
@@ -26,12 +27,13 @@ const QString openFailedTitle = QStringLiteral("Open Failed");
 
 QuorvaneError busyError()
 {
-    return QuorvaneError::app(409, QStringLiteral("Another operation is already running."));
+    return QuorvaneError::app(ErrorCode::operationRunning, QStringLiteral("Another operation is already running."));
 }
 
 QuorvaneError documentCreationError()
 {
-    return QuorvaneError::app(1215, QStringLiteral("Quorvane Pro could not create a document for the selected file."));
+    return QuorvaneError::app(ErrorCode::documentNotCreated,
+                              QStringLiteral("Quorvane Pro could not create a document for the selected file."));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/AtomicTextFileWriter.h"
 
+#include "base/ErrorCodes.h"
 #include "core/FileAttributeCopy.h"
 #include "core/PosixCalls.h"
 
@@ -13,12 +14,13 @@ namespace {
 
 QuorvaneError alreadyClosedError()
 {
-    return QuorvaneError::app(1001, QStringLiteral("The output writer is already closed."));
+    return QuorvaneError::app(ErrorCode::writerClosed, QStringLiteral("The output writer is already closed."));
 }
 
 QuorvaneError notRegularDestinationError()
 {
-    return QuorvaneError::app(1210, QStringLiteral("The output destination must be a regular file."));
+    return QuorvaneError::app(ErrorCode::outputNotRegularFile,
+                              QStringLiteral("The output destination must be a regular file."));
 }
 
 bool namesNoFile(const fs::path& destination)
@@ -113,7 +115,7 @@ void AtomicTextFileWriter::finish()
     if (!closed_) {
         if (initialDestinationSnapshot_) {
             validateOutputDestinationSnapshot(destination_, *initialDestinationSnapshot_);
-            FileAttributeCopy::copyFromOriginal(destination_, initialDestinationSnapshot_->identity, descriptor_.get());
+            FileAttributeCopy::copyFromOriginal(destination_, initialDestinationSnapshot_->identity(), descriptor_.get());
         } else {
             FileAttributeCopy::applyNewFileMode(descriptor_.get());
         }

@@ -65,7 +65,7 @@ private:
     SecureFileAccess::FileIdentity temporaryFileIdentity_;
     FileDescriptor descriptor_;
     std::shared_ptr<SecureFileAccess::OutputReservation> outputReservation_;
-    std::optional<SecureFileAccess::OutputDestinationSnapshot> initialDestinationSnapshot_;
+    std::optional<FileVersion> initialDestinationSnapshot_;
     bool finished_ = false;
     bool closed_ = false;
     bool temporaryPathNeedsCleanup_ = true;

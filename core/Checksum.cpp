@@ -1,5 +1,6 @@
 #include "core/Checksum.h"
 
+#include "base/ErrorCodes.h"
 #include "base/QuorvaneError.h"
 
 #include <openssl/evp.h>
@@ -115,7 +116,7 @@ QString digest(const EVP_MD* (*algorithm)(), const char* name, std::span<const u
     const EVP_MD* md_type = algorithm();
     if (!md_type || EVP_Digest(data, bytes.size(), md, &length, md_type, nullptr) != 1 || length == 0
         || length > sizeof(md))
-        throw QuorvaneError::app(digestFailedCode,
+        throw QuorvaneError::app(ErrorCode::digestFailed,
                                  QStringLiteral("The %1 checksum could not be computed: the system's OpenSSL library "
                                                 "has no usable implementation of it.")
                                      .arg(QLatin1StringView(name)));

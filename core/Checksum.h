@@ -64,7 +64,4 @@ QString md5(std::span<const uint8_t> bytes);
 QString sha1(std::span<const uint8_t> bytes);
 QString sha256(std::span<const uint8_t> bytes);
 
-// The code of a failed digest computation (domain QuorvanePro).
-inline constexpr int64_t digestFailedCode = 1400;
-
 } // namespace Checksum

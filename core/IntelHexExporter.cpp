@@ -1,5 +1,6 @@
 #include "core/IntelHexExporter.h"
 
+#include "base/ErrorCodes.h"
 #include "base/QuorvaneError.h"
 #include "core/AtomicTextFileWriter.h"
 #include "core/HexText.h"
@@ -57,7 +58,8 @@ char* putDataRecord(char* out, const uint8_t* data, int64_t count, int64_t addre
 void validateByteCount(int64_t count)
 {
     if (count > maximumByteCount)
-        throw QuorvaneError::app(1300, QStringLiteral("Intel HEX export supports at most 4 GiB of addressable data."));
+        throw QuorvaneError::app(ErrorCode::intelHexTooLarge,
+                                 QStringLiteral("Intel HEX export supports at most 4 GiB of addressable data."));
 }
 
 std::string dataLine(std::span<const uint8_t> bytes, int64_t address)

@@ -1,5 +1,6 @@
 #include "core/SafeSave.h"
 
+#include "base/ErrorCodes.h"
 #include "core/FileAttributeCopy.h"
 #include "core/FileDescriptor.h"
 #include "core/PosixCalls.h"
@@ -41,7 +42,7 @@ std::optional<struct stat> destinationStatus(const fs::path& destination)
     if (S_ISLNK(st.st_mode))
         throw QuorvaneError::posix(ELOOP, kOpenFailed);
     if (!S_ISREG(st.st_mode))
-        throw QuorvaneError::app(1210, kNotRegular);
+        throw QuorvaneError::app(ErrorCode::outputNotRegularFile, kNotRegular);
     // A rename must not replace a file the user may not write.
     if (PosixCalls::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0)
         throw QuorvaneError::fromErrno(kOpenFailed);
@@ -68,7 +69,7 @@ void validateDestinationAsLastSeen(const std::optional<struct stat>& seen, const
             throw outputAppearedDuringWriteError();
         return;
     }
-    if (!seen || !RecordedFileStatus::fromStat(*seen).isSameVersionAs(*lastSeen.file))
+    if (!seen || !FileVersion::fromStat(*seen).isSameVersionAs(*lastSeen.file))
         throw outputChangedDuringWriteError();
 }
 
@@ -82,7 +83,7 @@ bool folderRefusesNewNames(const QuorvaneError& creationError) noexcept
     return code == EACCES || code == EPERM || code == ENAMETOOLONG;
 }
 
-StableFileStatus saveDocument(const fs::path& destination, const std::function<void(const fs::path&)>& writeDocument,
+FileVersion saveDocument(const fs::path& destination, const std::function<void(const fs::path&)>& writeDocument,
                               const std::optional<LastSeenDestination>& lastSeen)
 {
     const std::optional<struct stat> seen = destinationStatus(destination);
@@ -133,7 +134,7 @@ StableFileStatus saveDocument(const fs::path& destination, const std::function<v
     flushFolder(destination.has_parent_path() ? destination.parent_path() : fs::path("."));
     // The saved file is the temporary one under its new name: record its status,
     // so that the next save does not take the new inode for someone else's change.
-    StableFileStatus status = fileStatus(fd);
+    FileVersion status = fileStatus(fd);
     temporary->descriptor.close();
     return status;
 }

@@ -27,7 +27,7 @@ namespace SafeSave {
 // With lastSeen, the destination found at the start must already be that file
 // (1214) or still be absent (1213): the caller looked at it earlier, and a
 // change since then is not overwritten.
-SecureFileAccess::StableFileStatus saveDocument(const std::filesystem::path& destination,
+FileVersion saveDocument(const std::filesystem::path& destination,
                                                 const std::function<void(const std::filesystem::path&)>& writeDocument,
                                                 const std::optional<LastSeenDestination>& lastSeen = std::nullopt);
 

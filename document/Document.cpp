@@ -59,7 +59,7 @@ bool Document::fileChangedOnDisk() const
     struct stat st {};
     if (::stat(filePath_.c_str(), &st) != 0)
         return false;
-    return !RecordedFileStatus::fromStat(st).isSameVersionAs(*recordedFileStatus_);
+    return !FileVersion::fromStat(st).isSameVersionAs(*recordedFileStatus_);
 }
 
 QString Document::displayName() const
@@ -180,7 +180,7 @@ std::optional<LastSeenDestination> Document::currentDestination(const fs::path& 
         return errno == ENOENT ? std::optional(LastSeenDestination{}) : std::nullopt;
     if (!S_ISREG(st.st_mode))
         return std::nullopt;
-    return LastSeenDestination{RecordedFileStatus::fromStat(st)};
+    return LastSeenDestination{FileVersion::fromStat(st)};
 }
 
 namespace {
@@ -232,7 +232,7 @@ void Document::save(fs::path destination, QString fileType, SaveOperation operat
 
     ++savesInProgress_;
     auto work = [self, destination, fileType, token, lastSeen, completion = std::move(completion)]() mutable {
-        std::optional<RecordedFileStatus> status;
+        std::optional<FileVersion> status;
         std::exception_ptr error;
         try {
             status = self->saveToDestination(destination, fileType, lastSeen);
@@ -251,7 +251,7 @@ void Document::save(fs::path destination, QString fileType, SaveOperation operat
 }
 
 void Document::finishSave(const fs::path& destination, const QString& fileType, const ChangeToken& token,
-                          const std::optional<RecordedFileStatus>& status, std::exception_ptr error,
+                          const std::optional<FileVersion>& status, std::exception_ptr error,
                           const SaveCompletion& completion)
 {
     assertMainThread();

@@ -73,8 +73,8 @@ public:
     const std::optional<double>& fileModificationDate() const { return fileModificationDate_; }
     void setFileModificationDate(std::optional<double> date) { fileModificationDate_ = date; }
     // The file's status at load or after the last save; none means nothing to compare.
-    const std::optional<RecordedFileStatus>& recordedFileStatus() const { return recordedFileStatus_; }
-    void setRecordedFileStatus(std::optional<RecordedFileStatus> status) { recordedFileStatus_ = status; }
+    const std::optional<FileVersion>& recordedFileStatus() const { return recordedFileStatus_; }
+    void setRecordedFileStatus(std::optional<FileVersion> status) { recordedFileStatus_ = status; }
     // Whether the file at filePath() (links followed) is another version than the
     // recorded one: other device, inode, size or modification time. False without
     // a path or a record, and when the file is missing or cannot be examined (the
@@ -157,12 +157,12 @@ protected:
     // given for the document's own file, is what the save found there before
     // (the version shown at the changed-on-disk question): the write must not
     // replace anything else.
-    virtual RecordedFileStatus saveToDestination(const std::filesystem::path& destination, const QString& fileType,
+    virtual FileVersion saveToDestination(const std::filesystem::path& destination, const QString& fileType,
                                                  const std::optional<LastSeenDestination>& lastSeen) = 0;
 
 private:
     void finishSave(const std::filesystem::path& destination, const QString& fileType, const ChangeToken& token,
-                    const std::optional<RecordedFileStatus>& status, std::exception_ptr error,
+                    const std::optional<FileVersion>& status, std::exception_ptr error,
                     const SaveCompletion& completion);
     bool isOwnFile(const std::filesystem::path& destination) const;
     // The destination as it is now (the link itself, not followed); none when it
@@ -173,7 +173,7 @@ private:
     std::filesystem::path filePath_;
     std::optional<QString> fileType_;
     std::optional<double> fileModificationDate_;
-    std::optional<RecordedFileStatus> recordedFileStatus_;
+    std::optional<FileVersion> recordedFileStatus_;
     mutable int untitledNumber_ = 0;
     UndoManager undoManager_;
     std::vector<std::unique_ptr<DocumentWindowController>> windowControllers_;

@@ -1,5 +1,6 @@
 #include "document/HexDocument.h"
 
+#include "base/ErrorCodes.h"
 #include "base/MainThread.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "core/SafeSave.h"
@@ -47,30 +48,17 @@ HexDocument::HexDocument() : storage_(std::make_shared<HexStorage>()) {}
 
 HexDocument::~HexDocument() = default;
 
-RecordedFileStatus HexDocument::recordedStatus(const StableFileStatus& status)
-{
-    RecordedFileStatus recorded;
-    recorded.device = status.device;
-    recorded.inode = status.inode;
-    recorded.size = status.size;
-    recorded.modificationSeconds = status.modificationSeconds;
-    recorded.modificationNanoseconds = status.modificationNanoseconds;
-    recorded.changeSeconds = status.changeSeconds;
-    recorded.changeNanoseconds = status.changeNanoseconds;
-    return recorded;
-}
-
 // ---- Reading ----------------------------------------------------------------
 
 bool HexDocument::installBytesAfterRead(ByteBuffer&& bytes, std::optional<double> modificationDate,
-                                        std::optional<RecordedFileStatus> status)
+                                        std::optional<FileVersion> status)
 {
     replaceStorageAfterRead(std::move(bytes), modificationDate, status);
     return !windowControllers().empty();
 }
 
 void HexDocument::replaceStorageAfterRead(ByteBuffer&& bytes, std::optional<double> modificationDate,
-                                          std::optional<RecordedFileStatus> status)
+                                          std::optional<FileVersion> status)
 {
     assertMainThread();
     // A new object, never the old one edited: views keep the old one until they re-attach.
@@ -89,7 +77,7 @@ void HexDocument::notifyWindowControllersOfStorageReplacement()
 }
 
 bool HexDocument::installOnMainThread(ByteBuffer&& bytes, std::optional<double> modificationDate,
-                                      std::optional<RecordedFileStatus> status)
+                                      std::optional<FileVersion> status)
 {
     if (isMainThread())
         return installBytesAfterRead(std::move(bytes), modificationDate, status);
@@ -135,7 +123,7 @@ void HexDocument::read(const fs::path& path, const QString&)
     bool hasWindowControllers = false;
     try {
         hasWindowControllers =
-            installOnMainThread(std::move(snapshot.bytes), snapshot.modificationDate, recordedStatus(snapshot.status));
+            installOnMainThread(std::move(snapshot.bytes), snapshot.modificationDate, snapshot.status);
     } catch (const std::bad_alloc&) {
         openingReadReservationHolder_.removeAndRelease(key);
         throw QuorvaneError::outOfMemory();
@@ -152,9 +140,10 @@ void HexDocument::read(std::span<const uint8_t> data, const QString&)
 {
     const int64_t limit = QuorvaneResourceLimits::maximumDocumentByteCount();
     if (static_cast<uint64_t>(data.size()) > static_cast<uint64_t>(limit))
-        throw QuorvaneError::app(1205, QStringLiteral("The selected file exceeds Quorvane Pro's safe in-memory "
-                                                      "document limit of ")
-                                           + QString::number(limit) + QStringLiteral(" bytes."));
+        throw QuorvaneError::app(ErrorCode::fileTooLarge,
+                                 QStringLiteral("The selected file exceeds Quorvane Pro's safe in-memory "
+                                                "document limit of ")
+                                     + QString::number(limit) + QStringLiteral(" bytes."));
     try {
         ByteBuffer bytes(data.size());
         if (!data.empty())
@@ -208,16 +197,16 @@ void HexDocument::write(const fs::path& path, const QString&)
     }
     unblockUserInteraction();
     if (!snapshot)
-        throw QuorvaneError::app(1210, QStringLiteral("The asynchronous document save did not have a valid "
-                                                      "content snapshot."));
+        throw QuorvaneError::app(ErrorCode::saveWithoutSnapshot,
+                                 QStringLiteral("The asynchronous document save did not have a valid "
+                                                "content snapshot."));
     writeDocumentBytes(snapshot->span(), path);
 }
 
-RecordedFileStatus HexDocument::saveToDestination(const fs::path& destination, const QString& fileType,
-                                                  const std::optional<LastSeenDestination>& lastSeen)
+FileVersion HexDocument::saveToDestination(const fs::path& destination, const QString& fileType,
+                                           const std::optional<LastSeenDestination>& lastSeen)
 {
-    return recordedStatus(
-        SafeSave::saveDocument(destination, [&](const fs::path& p) { write(p, fileType); }, lastSeen));
+    return SafeSave::saveDocument(destination, [&](const fs::path& p) { write(p, fileType); }, lastSeen);
 }
 
 QuorvaneError HexDocument::userCancelledError()
@@ -284,13 +273,13 @@ void HexDocument::activateOpenWindows()
 
 void HexDocument::replaceContentsForSingleWindowOpen(std::shared_ptr<HexStorage> storage, fs::path path,
                                                      std::optional<double> modificationDate,
-                                                     std::optional<StableFileStatus> status)
+                                                     std::optional<FileVersion> status)
 {
     assertMainThread();
     storage_ = storage ? std::move(storage) : std::make_shared<HexStorage>();
     setFilePath(std::move(path));
     setFileModificationDate(modificationDate);
-    setRecordedFileStatus(status ? std::optional(recordedStatus(*status)) : std::nullopt);
+    setRecordedFileStatus(status);
     markUnchanged();
     const QString title = windowTitle();
     const QString filePath = QFile::decodeName(QByteArray::fromStdString(this->filePath().native()));

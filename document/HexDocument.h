@@ -106,15 +106,13 @@ public:
     // retitled. Window controllers are not notified and the holder is untouched.
     void replaceContentsForSingleWindowOpen(std::shared_ptr<HexStorage> storage, std::filesystem::path path,
                                             std::optional<double> modificationDate,
-                                            std::optional<SecureFileAccess::StableFileStatus> status);
+                                            std::optional<FileVersion> status);
 
     // The file paths of every other open HexDocument, in the document
     // controller's order; untitled documents are skipped, pending ones are not.
     static std::vector<std::filesystem::path> openDocumentURLs(const HexDocument* excluding);
     // The open document showing this file (pending ones skipped), or none.
     static std::shared_ptr<HexDocument> documentShowingFile(const std::filesystem::path& path);
-
-    static RecordedFileStatus recordedStatus(const SecureFileAccess::StableFileStatus& status);
 
     // Main thread: stores an immutable view of the live bytes for the write that
     // follows (replacing any earlier one) and answers true.
@@ -124,7 +122,7 @@ public:
 protected:
     // The safe save: write() into a temporary file beside the destination, then
     // rename it over the destination, only while that is still the file last seen.
-    RecordedFileStatus saveToDestination(const std::filesystem::path& destination, const QString& fileType,
+    FileVersion saveToDestination(const std::filesystem::path& destination, const QString& fileType,
                                          const std::optional<LastSeenDestination>& lastSeen) override;
     // Nothing to unblock here: the window's busy state covers the save.
     void unblockUserInteraction() {}
@@ -134,12 +132,12 @@ private:
     // documentStorageDidReload on each window controller. Answers whether there
     // are window controllers.
     bool installBytesAfterRead(ByteBuffer&& bytes, std::optional<double> modificationDate,
-                               std::optional<RecordedFileStatus> status);
+                               std::optional<FileVersion> status);
     void replaceStorageAfterRead(ByteBuffer&& bytes, std::optional<double> modificationDate,
-                                 std::optional<RecordedFileStatus> status);
+                                 std::optional<FileVersion> status);
     void notifyWindowControllersOfStorageReplacement();
     bool installOnMainThread(ByteBuffer&& bytes, std::optional<double> modificationDate,
-                             std::optional<RecordedFileStatus> status);
+                             std::optional<FileVersion> status);
 
     std::shared_ptr<HexStorage> storage_;
     bool isPendingInitialLoad_ = false;

@@ -1,5 +1,6 @@
 #include "window/BookmarksFile.h"
 
+#include "base/ErrorCodes.h"
 #include "base/QuorvaneError.h"
 #include "core/AtomicTextFileWriter.h"
 #include "core/SecureFileAccess.h"
@@ -28,32 +29,38 @@ int64_t decimalLength(int64_t value) noexcept
 
 QuorvaneError unsupportedFormat()
 {
-    return QuorvaneError::app(2300, QStringLiteral("Bookmark file has an unsupported format identifier."));
+    return QuorvaneError::app(ErrorCode::bookmarkFileFormat,
+                              QStringLiteral("Bookmark file has an unsupported format identifier."));
 }
 
 QuorvaneError unsupportedVersion()
 {
-    return QuorvaneError::app(2300, QStringLiteral("Bookmark file has an unsupported version."));
+    return QuorvaneError::app(ErrorCode::bookmarkFileFormat,
+                              QStringLiteral("Bookmark file has an unsupported version."));
 }
 
 QuorvaneError noBookmarksArray()
 {
-    return QuorvaneError::app(2300, QStringLiteral("Bookmark file must contain a bookmarks array."));
+    return QuorvaneError::app(ErrorCode::bookmarkFileFormat,
+                              QStringLiteral("Bookmark file must contain a bookmarks array."));
 }
 
 QuorvaneError tooManyEntries()
 {
-    return QuorvaneError::app(2303, QStringLiteral("Bookmark file contains too many entries to import safely."));
+    return QuorvaneError::app(ErrorCode::bookmarkEntriesTooMany,
+                              QStringLiteral("Bookmark file contains too many entries to import safely."));
 }
 
 QuorvaneError fileTooLarge()
 {
-    return QuorvaneError::app(2302, QStringLiteral("Bookmark file is too large to import safely."));
+    return QuorvaneError::app(ErrorCode::bookmarkFileTooLarge,
+                              QStringLiteral("Bookmark file is too large to import safely."));
 }
 
 QuorvaneError exportTooLarge()
 {
-    return QuorvaneError::app(2303, QStringLiteral("Bookmark export is too large to import safely."));
+    return QuorvaneError::app(ErrorCode::bookmarkExportTooLarge,
+                              QStringLiteral("Bookmark export is too large to import safely."));
 }
 
 // Whole numbers of the int64_t range only: toInteger answers the fallback for
@@ -123,12 +130,14 @@ std::vector<int64_t> bookmarkOffsets(const QJsonValue& value)
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonValue entry = entries.at(i);
         if (entry.isBool() || !entry.isDouble())
-            throw QuorvaneError::app(2301, QStringLiteral("Bookmark at index ") + QString::number(i)
-                                               + QStringLiteral(" is not an integer offset."));
+            throw QuorvaneError::app(ErrorCode::bookmarkEntryInvalid,
+                                     QStringLiteral("Bookmark at index ") + QString::number(i)
+                                         + QStringLiteral(" is not an integer offset."));
         const qint64 offset = entry.toInteger(-1);
         if (offset < 0)
-            throw QuorvaneError::app(2301, QStringLiteral("Bookmark at index ") + QString::number(i)
-                                               + QStringLiteral(" is not a valid non-negative integer offset."));
+            throw QuorvaneError::app(ErrorCode::bookmarkEntryInvalid,
+                                     QStringLiteral("Bookmark at index ") + QString::number(i)
+                                         + QStringLiteral(" is not a valid non-negative integer offset."));
         offsets.push_back(offset);
     }
     return offsets;
@@ -139,7 +148,7 @@ std::vector<int64_t> offsetsFromData(const QByteArray& data)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw QuorvaneError::app(invalidJSONCode, parseError.errorString());
+        throw QuorvaneError::app(ErrorCode::bookmarkFileInvalidJSON, parseError.errorString());
     if (document.isObject())
         return bookmarkOffsets(QJsonValue(document.object()));
     if (document.isArray())
@@ -176,7 +185,7 @@ std::vector<int64_t> readBookmarkFile(const std::filesystem::path& path, int64_t
     try {
         data = SecureFileAccess::readData(path, maximumByteCount);
     } catch (const QuorvaneError& error) {
-        if (error.is(QuorvaneError::appDomain, 1205))
+        if (error.is(QuorvaneError::appDomain, ErrorCode::fileTooLarge))
             throw fileTooLarge();
         throw;
     }

@@ -25,7 +25,6 @@ namespace BookmarksFile {
 
 inline constexpr int64_t maxImportBytes = 8'388'608;
 inline constexpr int64_t maxEntries = 100'000;
-inline constexpr int64_t invalidJSONCode = 2304;
 inline const QString formatIdentifier = QStringLiteral("QuorvaneBookmarks");
 
 // The file's exact bytes for the offsets, in list order.

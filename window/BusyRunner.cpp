@@ -1,5 +1,7 @@
 #include "window/BusyRunner.h"
 
+#include "base/ErrorCodes.h"
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -9,18 +11,18 @@ namespace BusyRunner {
 
 QuorvaneError busyError()
 {
-    return QuorvaneError::app(busyCode, QStringLiteral("Another operation is already running."));
+    return QuorvaneError::app(ErrorCode::operationRunning, QStringLiteral("Another operation is already running."));
 }
 
 QuorvaneError windowClosedError()
 {
-    return QuorvaneError::app(windowClosedCode,
+    return QuorvaneError::app(ErrorCode::windowClosed,
                               QStringLiteral("The editor window was closed before the operation completed."));
 }
 
 QuorvaneError selectionChangedError()
 {
-    return QuorvaneError::app(selectionChangedCode,
+    return QuorvaneError::app(ErrorCode::selectionChanged,
                               QStringLiteral("The selected range changed before the operation completed."));
 }
 

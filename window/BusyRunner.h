@@ -30,10 +30,6 @@ bool succeeded(const BackgroundResult<T>& result)
 // outcome errors, exception capture and the pool round trip.
 namespace BusyRunner {
 
-inline constexpr int64_t busyCode = 409;
-inline constexpr int64_t windowClosedCode = 410;
-inline constexpr int64_t selectionChangedCode = 411;
-
 // 409 "Another operation is already running."
 QuorvaneError busyError();
 // 410 "The editor window was closed before the operation completed."

@@ -1,5 +1,6 @@
 #include "window/ClipboardFormats.h"
 
+#include "base/ErrorCodes.h"
 #include "base/QuorvaneError.h"
 #include "core/HexParser.h"
 #include "core/HexText.h"
@@ -129,8 +130,9 @@ std::vector<uint8_t> bytesForPastedText(QStringView text, int64_t maxOutputBytes
     // The length is checked before the UTF-8 form is allocated.
     if (TextScalars::utf8Length(text) <= maxOutputBytes)
         return TextScalars::utf8Bytes(text);
-    throw QuorvaneError::app(412, QStringLiteral("Clipboard text expands beyond the safe paste limit of %1 bytes.")
-                                      .arg(QString::number(maxOutputBytes)));
+    throw QuorvaneError::app(ErrorCode::pasteTooLarge,
+                             QStringLiteral("Clipboard text expands beyond the safe paste limit of %1 bytes.")
+                                 .arg(QString::number(maxOutputBytes)));
 }
 
 QString currentOffsetText(int64_t caret)

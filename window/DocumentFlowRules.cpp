@@ -1,5 +1,6 @@
 #include "window/DocumentFlowRules.h"
 
+#include "base/ErrorCodes.h"
 #include "core/SecureFileAccess.h"
 #include "window/BookmarkAdjustment.h"
 
@@ -24,12 +25,13 @@ QString reloadedMessage(const std::filesystem::path& file)
 
 QuorvaneError loadWhileBusyError()
 {
-    return QuorvaneError::app(409, QStringLiteral("Another operation is already running."));
+    return QuorvaneError::app(ErrorCode::operationRunning, QStringLiteral("Another operation is already running."));
 }
 
 QuorvaneError windowClosedBeforeOpeningError()
 {
-    return QuorvaneError::app(410, QStringLiteral("The editor window was closed before the file finished opening."));
+    return QuorvaneError::app(ErrorCode::windowClosed,
+                              QStringLiteral("The editor window was closed before the file finished opening."));
 }
 
 AlertSpec replaceQuestion()

@@ -38,9 +38,7 @@ class HexFileDropView;
 class HexStorage;
 class QCloseEvent;
 class QJsonValue;
-namespace SecureFileAccess {
-struct StableFileStatus;
-}
+struct FileVersion;
 class QPushButton;
 class QWidget;
 
@@ -398,7 +396,7 @@ private:
     void dropUndoHistory();
     // Document flows (their own files).
     void installLoadedFile(std::shared_ptr<HexStorage> storage, const std::filesystem::path& path,
-                           double modificationDate, const SecureFileAccess::StableFileStatus& status,
+                           double modificationDate, const FileVersion& status,
                            bool preservingEditorState);
     // The caret under the file's session key; nothing for an untitled document.
     void storeSessionOffset();

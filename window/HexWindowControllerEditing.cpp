@@ -2,6 +2,7 @@
 // delete and crop, and the value and bit editors at the caret.
 #include "window/HexWindowController.h"
 
+#include "base/ErrorCodes.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "core/SecureFileAccess.h"
@@ -348,13 +349,14 @@ void HexWindowController::insertFileContents(bool append)
             try {
                 return std::move(SecureFileAccess::readSnapshot(path, limit).bytes);
             } catch (const QuorvaneError& error) {
-                if (!error.is(QuorvaneError::appDomain, 1205))
+                if (!error.is(QuorvaneError::appDomain, ErrorCode::fileTooLarge))
                     throw;
-                throw append
-                    ? QuorvaneError::app(1301, QStringLiteral("The selected file is too large to append safely in "
-                                                              "one operation."))
-                    : QuorvaneError::app(1300, QStringLiteral("The selected file is too large to insert safely in "
-                                                              "one operation."));
+                throw append ? QuorvaneError::app(ErrorCode::appendTooLarge,
+                                                  QStringLiteral("The selected file is too large to append safely in "
+                                                                 "one operation."))
+                             : QuorvaneError::app(ErrorCode::insertTooLarge,
+                                                  QStringLiteral("The selected file is too large to insert safely in "
+                                                                 "one operation."));
             }
         },
         [self, title, offset, append](BackgroundResult<ByteBuffer> result) {

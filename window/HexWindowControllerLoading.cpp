@@ -156,7 +156,7 @@ void HexWindowController::beginLoadFileInCurrentWindow(const fs::path& path, boo
 }
 
 void HexWindowController::installLoadedFile(std::shared_ptr<HexStorage> storage, const fs::path& path,
-                                            double modificationDate, const SecureFileAccess::StableFileStatus& status,
+                                            double modificationDate, const FileVersion& status,
                                             bool preservingEditorState)
 {
     assertMainThread();

@@ -1,5 +1,6 @@
-#include "core/Checksum.h"
+#include "base/ErrorCodes.h"
 #include "base/QuorvaneError.h"
+#include "core/Checksum.h"
 #include "core/HexText.h"
 #include "support/TempDir.h"
 
@@ -98,7 +99,7 @@ TEST(Checksum, DigestFailureRaisesAnError)
             try {
                 (void)Checksum::sha256(bytesOf(abc));
             } catch (const QuorvaneError& e) {
-                status = e.is(QuorvaneError::appDomain, Checksum::digestFailedCode)
+                status = e.is(QuorvaneError::appDomain, ErrorCode::digestFailed)
                         && e.description().contains(QStringLiteral("SHA-256"))
                     ? 0
                     : 1;

@@ -83,7 +83,7 @@ TEST_F(SafeSaveTest, ReplacesTheFileWholeAndKeepsItsPermissionBits)
     const struct stat before = lstatOf(file);
     const std::vector<uint8_t> bytes = randomBytes(3000, 2);
 
-    const SecureFileAccess::StableFileStatus status = SafeSave::saveDocument(file, writing(bytes));
+    const FileVersion status = SafeSave::saveDocument(file, writing(bytes));
 
     EXPECT_EQ(TempDir::read(file), bytes) << "a longer old file ends exactly as long as the document";
     const struct stat after = lstatOf(file);
@@ -331,7 +331,7 @@ TEST_F(SafeSaveTest, RefusesADestinationOtherThanTheOneLastSeen)
 {
     const std::vector<uint8_t> bytes = bytesOf("ours");
     const auto seenNow = [](const fs::path& path) {
-        return LastSeenDestination{RecordedFileStatus::fromStat(lstatOf(path))};
+        return LastSeenDestination{FileVersion::fromStat(lstatOf(path))};
     };
     struct Case {
         const char* what;
@@ -417,7 +417,7 @@ TEST_F(SafeSaveTest, WritesInPlaceOnlyWhenTheFolderRefusesNewNames)
             return isTemporaryName(fs::path(p).filename().native()) ? failWith(refusal)
                                                                     : SyscallInjector::real().open(p, f, m);
         };
-        const SecureFileAccess::StableFileStatus status = SafeSave::saveDocument(file, writing(bytes));
+        const FileVersion status = SafeSave::saveDocument(file, writing(bytes));
         EXPECT_EQ(TempDir::read(file), bytes);
         EXPECT_EQ(lstatOf(file).st_ino, inode);
         EXPECT_EQ(status.inode, uint64_t(inode));

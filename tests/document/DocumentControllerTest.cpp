@@ -24,7 +24,7 @@ public:
     }
 
 protected:
-    RecordedFileStatus saveToDestination(const fs::path&, const QString&,
+    FileVersion saveToDestination(const fs::path&, const QString&,
                                          const std::optional<LastSeenDestination>&) override
     {
         throw std::runtime_error("not saved in these tests");

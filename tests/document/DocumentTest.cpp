@@ -35,7 +35,7 @@ public:
 
 protected:
     bool canAsynchronouslyWrite(const fs::path&, const QString&, SaveOperation) override { return asynchronous; }
-    RecordedFileStatus saveToDestination(const fs::path& destination, const QString&,
+    FileVersion saveToDestination(const fs::path& destination, const QString&,
                                          const std::optional<LastSeenDestination>&) override
     {
         ++saves;
@@ -48,7 +48,7 @@ protected:
         struct stat st {};
         if (::stat(destination.c_str(), &st) != 0)
             throw std::runtime_error("cannot stat");
-        return RecordedFileStatus::fromStat(st);
+        return FileVersion::fromStat(st);
     }
 };
 
@@ -75,11 +75,11 @@ int countOf(const std::vector<std::string>& calls, const std::string& call)
     return int(std::count(calls.begin(), calls.end(), call));
 }
 
-RecordedFileStatus statusOf(const fs::path& path)
+FileVersion statusOf(const fs::path& path)
 {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return RecordedFileStatus::fromStat(st);
+    return FileVersion::fromStat(st);
 }
 
 class DocumentTest : public ::testing::Test {

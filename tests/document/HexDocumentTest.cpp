@@ -116,9 +116,9 @@ TEST_F(HexDocumentTest, ReadKeepsTheReservationUntilTheWindowExists)
     document->read(file);
     EXPECT_NE(document->storage(), oldStorage) << "a read installs a new storage object";
     EXPECT_EQ(bytesOf(*document->storage()), content);
-    const SecureFileAccess::StableFileStatus status = SecureFileAccess::fileStatus(file, true);
+    const FileVersion status = SecureFileAccess::fileStatus(file, true);
     ASSERT_TRUE(document->recordedFileStatus());
-    EXPECT_EQ(*document->recordedFileStatus(), HexDocument::recordedStatus(status));
+    EXPECT_EQ(*document->recordedFileStatus(), status);
     EXPECT_EQ(document->fileModificationDate(), status.modificationDate());
     EXPECT_FALSE(canReserveForOutput(file)) << "no save may take the file before the window exists";
 
@@ -253,7 +253,7 @@ TEST_F(HexDocumentTest, SaveReplacesTheFileAndRecordsItsNewStatus)
     expected.insert(expected.begin(), {0xAA, 0xBB});
     EXPECT_EQ(TempDir::read(file), expected);
     EXPECT_FALSE(document->isEdited());
-    EXPECT_EQ(*document->recordedFileStatus(), HexDocument::recordedStatus(SecureFileAccess::fileStatus(file, true)));
+    EXPECT_EQ(*document->recordedFileStatus(), SecureFileAccess::fileStatus(file, true));
     EXPECT_FALSE(document->fileChangedOnDisk()) << "the new inode is recorded";
     EXPECT_EQ(log->title, "doc.bin[*]");
 
@@ -384,7 +384,7 @@ TEST_F(HexDocumentTest, ReplaceContentsForSingleWindowOpen)
     EXPECT_EQ(document->storage(), storage) << "the given object, not a copy";
     EXPECT_EQ(document->filePath(), file);
     EXPECT_EQ(document->fileModificationDate(), status.modificationDate());
-    EXPECT_EQ(document->recordedFileStatus(), HexDocument::recordedStatus(status));
+    EXPECT_EQ(document->recordedFileStatus(), status);
     EXPECT_FALSE(document->isEdited());
     EXPECT_EQ(log->title, "opened.bin[*]");
     EXPECT_EQ(log->filePath, QString::fromStdString(file.native()));

@@ -1,5 +1,6 @@
 #include "window/BookmarksFile.h"
 
+#include "base/ErrorCodes.h"
 #include "support/ExpectError.h"
 #include "support/TempDir.h"
 
@@ -114,11 +115,11 @@ TEST(BookmarksFile, InvalidJSONIsRefusedWithTheParsersMessage)
         EXPECT_EQ(error.domain(), QuorvaneError::appDomain);
         // Qt 6.4 refuses a top-level scalar as invalid JSON; a later Qt may
         // accept it and then the missing array is what is reported.
-        EXPECT_TRUE(error.code() == invalidJSONCode || error.code() == 2300) << error.code();
+        EXPECT_TRUE(error.code() == ErrorCode::bookmarkFileInvalidJSON || error.code() == 2300) << error.code();
         EXPECT_FALSE(error.description().isEmpty());
     }
     // Deep nesting is the parser's refusal, not a stack overflow.
-    EXPECT_EQ(errorFrom([] { offsetsFromData(QByteArray(100'000, '[')); }).code(), invalidJSONCode);
+    EXPECT_EQ(errorFrom([] { offsetsFromData(QByteArray(100'000, '[')); }).code(), ErrorCode::bookmarkFileInvalidJSON);
 }
 
 TEST(BookmarksFile, EntryLimitAllowsExactlyTheMaximum)
