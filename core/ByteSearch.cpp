@@ -566,6 +566,12 @@ ForwardMatcher::ForwardMatcher(std::span<const uint8_t> pattern, bool caseInsens
             ++q;
         table_[i] = q;
     }
+    const Matcher a = fold_ ? matcherFor<true>(pattern_[0]) : matcherFor<false>(pattern_[0]);
+    const Matcher b = m < 2 ? a : fold_ ? matcherFor<true>(pattern_[1]) : matcherFor<false>(pattern_[1]);
+    first_[0] = a.value;
+    first_[1] = a.orMask;
+    second_[0] = b.value;
+    second_[1] = b.orMask;
 }
 
 std::optional<int64_t> ForwardMatcher::next(std::span<const uint8_t> data, int64_t from, int64_t through) noexcept
@@ -593,6 +599,23 @@ std::optional<int64_t> ForwardMatcher::next(std::span<const uint8_t> data, int64
     if (lowest > highest)
         return std::nullopt;
 
+    const uint8_t* d = data.data();
+    const Matcher first{first_[0], first_[1]};
+    if (m == 1) {
+        // No partial matches: the next occurrence at or after the scan position.
+        const int64_t i = position_ > lowest ? position_ : lowest;
+        if (i > highest)
+            return std::nullopt;
+        const int64_t x = first.matches(d[i]) ? i : findForward(d, i + 1, highest, first);
+        if (x < 0) {
+            position_ = highest + 1;
+            return std::nullopt;
+        }
+        position_ = x + 1;
+        found_ = x;
+        return x;
+    }
+
     // Occurrences not reported yet start at or after position_ - matched_; drop
     // the partial matches that would start before lowest (the table lists every
     // shorter one).
@@ -604,17 +627,15 @@ std::optional<int64_t> ForwardMatcher::next(std::span<const uint8_t> data, int64
             matched_ = table_[matched_ - 1];
     }
 
-    const uint8_t* d = data.data();
     const uint8_t* p = pattern_.data();
     const int64_t end = highest + m; // reads stop where an occurrence would start past highest
-    const Matcher first = fold_ ? matcherFor<true>(p[0]) : matcherFor<false>(p[0]);
-    const Matcher second = m >= 2 ? (fold_ ? matcherFor<true>(p[1]) : matcherFor<false>(p[1])) : first;
+    const Matcher second{second_[0], second_[1]};
     int64_t i = position_;
     uint32_t q = matched_;
     for (;;) {
         if (q == 0) {
             // Nothing matched: move on to the next byte (pair) an occurrence can start with.
-            const int64_t x = m >= 2 ? findForwardPair(d, i, highest, first, second) : findForward(d, i, highest, first);
+            const int64_t x = findForwardPair(d, i, highest, first, second);
             if (x < 0) {
                 position_ = i > highest + 1 ? i : highest + 1;
                 matched_ = 0;

@@ -69,6 +69,10 @@ private:
     std::vector<uint32_t> table_;
     bool fold_ = false;
     bool usable_ = false;
+    // The byte tests of the pattern's first two bytes (value, or-mask), for the
+    // scan while nothing is matched.
+    uint8_t first_[2] = {0, 0};
+    uint8_t second_[2] = {0, 0};
     // Scan state: reads so far covered data_ from origin on; no unreported
     // occurrence starts before position_ - matched_; found_ is the lowest
     // occurrence at or after floor_, or -1 when none was seen up to position_.

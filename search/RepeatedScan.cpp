@@ -11,26 +11,44 @@ RepeatedScan::RepeatedScan(std::span<const uint8_t> data, const std::vector<Sear
         lengths_.push_back(int64_t(c.bytes.size()));
     }
     next_.assign(candidates.size(), unknown);
+    for (size_t c = 0; c < candidates.size(); ++c)
+        live_.push_back(c);
 }
 
 std::optional<RepeatedScan::Hit> RepeatedScan::next(int64_t start)
 {
-    if (start < lastStart_)
+    if (start < 0)
+        start = 0;
+    if (start < lastStart_) {
         next_.assign(next_.size(), unknown);
+        live_.clear();
+        for (size_t c = 0; c < next_.size(); ++c)
+            live_.push_back(c);
+    }
     lastStart_ = start;
-    std::optional<Hit> best;
-    for (size_t c = 0; c < matchers_.size(); ++c) {
+    bool found = false;
+    Hit best;
+    size_t kept = 0;
+    for (const size_t c : live_) {
         int64_t& offset = next_[c];
         // An occurrence at or after start is still the lowest one there; none
         // stays none, since the data does not change and start only rises.
-        if (offset == unknown || (offset >= 0 && offset < start)) {
-            const std::optional<int64_t> found = matchers_[c].next(data_, start);
-            offset = found ? *found : noOccurrence;
+        if (offset < start) {
+            const std::optional<int64_t> hit = matchers_[c].next(data_, start);
+            if (!hit) {
+                offset = noOccurrence;
+                continue; // gone for good: dropped from the live list
+            }
+            offset = *hit;
         }
-        if (offset < 0)
-            continue;
-        if (!best || offset < best->offset || (offset == best->offset && lengths_[c] > lengths_[best->candidate]))
+        live_[kept++] = c;
+        if (!found || offset < best.offset || (offset == best.offset && lengths_[c] > lengths_[best.candidate])) {
             best = Hit{offset, c};
+            found = true;
+        }
     }
+    live_.resize(kept);
+    if (!found)
+        return std::nullopt;
     return best;
 }

@@ -39,6 +39,8 @@ private:
     std::vector<int64_t> lengths_;
     // Per candidate: its next occurrence, noOccurrence for good, or unknown.
     std::vector<int64_t> next_;
+    // The candidates not known to be gone, in list order.
+    std::vector<size_t> live_;
     int64_t lastStart_ = 0;
     static constexpr int64_t unknown = -2;
     static constexpr int64_t noOccurrence = -1;

@@ -1,4 +1,5 @@
 #include "search/SearchCandidates.h"
+#include "search/RepeatedScan.h"
 #include "search/SearchMatching.h"
 #include "support/NaiveByteSearch.h"
 
@@ -232,6 +233,33 @@ TEST(SearchAll, AgreesWithTheDesignedScanOnRandomDocuments)
                                                            : randomDoc(rng, rng() % 64, "\x00\x01", 2);
         const auto list = candidates(r);
         ASSERT_EQ(searchAllSummary(doc, r, list), designedSearchAll(doc, r, list)) << round;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RepeatedScan, AnswersLikeAFreshLookupForAnyStart)
+{
+    // Rising, repeated and falling starts, negative ones included.
+    std::mt19937 rng(13);
+    const auto r = request(SearchMode::integerNumber, "1");
+    const auto list = candidates(r);
+    for (int round = 0; round < 300; ++round) {
+        const Bytes doc = randomDoc(rng, rng() % 40, "\x00\x01", 2);
+        RepeatedScan scan(doc, list, false);
+        int64_t start = int64_t(rng() % 4) - 2;
+        for (int k = 0; k < 20; ++k) {
+            start += int64_t(rng() % 7) - (rng() % 5 == 0 ? 9 : 0);
+            const auto expected = naiveNext(doc, list, start, true, false);
+            const auto got = scan.next(start);
+            ASSERT_EQ(got.has_value(), expected.has_value()) << round << " start " << start;
+            if (got) {
+                ASSERT_EQ(got->offset, expected->first);
+                ASSERT_EQ(got->candidate, expected->second);
+            }
+        }
     }
 }
 
