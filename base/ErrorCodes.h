@@ -46,6 +46,10 @@ inline constexpr int64_t appendTooLarge = 1301;      // an appended file would p
 // ---- Checksums (14xx) ----
 inline constexpr int64_t digestFailed = 1400;        // the digest library failed
 
+// ---- Replace all (22xx) ----
+inline constexpr int64_t replaceAllTooLarge = 2201;  // the new document would grow past the allowed growth
+inline constexpr int64_t replaceAllOffsetOutOfRange = 2201; // an offset in the new document would overflow
+
 // ---- Bookmark files (23xx) ----
 inline constexpr int64_t bookmarkFileFormat = 2300;  // unknown format, version or no bookmarks array
 inline constexpr int64_t bookmarkEntryInvalid = 2301; // an entry's offset or length is out of range

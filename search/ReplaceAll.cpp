@@ -1,6 +1,7 @@
 #include "search/ReplaceAll.h"
 
-#include "core/QuorvaneError.h"
+#include "base/ErrorCodes.h"
+#include "base/QuorvaneError.h"
 #include "search/ReplacementPass.h"
 #include "search/SearchMatching.h"
 
@@ -19,10 +20,10 @@ ReplaceAllComputation computeReplaceAll(std::span<const uint8_t> input, const Se
     while (const std::optional<ReplacementPass::Occurrence> occurrence = pass.next()) {
         switch (pass.replace(*occurrence, replacementByCandidate.at(occurrence->candidate))) {
         case ReplacementPass::Outcome::beyondGrowthLimit:
-            throw QuorvaneError::app(2201, replaceAllGrowthLimitDescription(maximumGrowth));
+            throw QuorvaneError::app(ErrorCode::replaceAllTooLarge, replaceAllGrowthLimitDescription(maximumGrowth));
         case ReplacementPass::Outcome::offsetOutOfRange:
             throw QuorvaneError::app(
-                2201, QStringLiteral("Replace All output offset exceeded the supported address range."));
+                ErrorCode::replaceAllOffsetOutOfRange, QStringLiteral("Replace All output offset exceeded the supported address range."));
         case ReplacementPass::Outcome::replaced:
         case ReplacementPass::Outcome::identical:
             break;
