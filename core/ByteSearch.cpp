@@ -568,13 +568,14 @@ ForwardMatcher::ForwardMatcher(std::span<const uint8_t> pattern, bool caseInsens
     }
     const Matcher a = fold_ ? matcherFor<true>(pattern_[0]) : matcherFor<false>(pattern_[0]);
     const Matcher b = m < 2 ? a : fold_ ? matcherFor<true>(pattern_[1]) : matcherFor<false>(pattern_[1]);
+    singleExact_ = m == 1 && a.orMask == 0;
     first_[0] = a.value;
     first_[1] = a.orMask;
     second_[0] = b.value;
     second_[1] = b.orMask;
 }
 
-std::optional<int64_t> ForwardMatcher::next(std::span<const uint8_t> data, int64_t from, int64_t through) noexcept
+std::optional<int64_t> ForwardMatcher::scan(std::span<const uint8_t> data, int64_t from, int64_t through) noexcept
 {
     const int64_t m = int64_t(pattern_.size());
     const int64_t n = int64_t(data.size());

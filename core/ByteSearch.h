@@ -59,16 +59,31 @@ public:
     // May throw std::bad_alloc (the table).
     explicit ForwardMatcher(std::span<const uint8_t> pattern, bool caseInsensitiveASCII = false);
 
-    std::optional<int64_t> next(std::span<const uint8_t> data, int64_t from,
-                                int64_t through = INT64_MAX) noexcept;
+    std::optional<int64_t> next(std::span<const uint8_t> data, int64_t from, int64_t through = INT64_MAX) noexcept
+    {
+        // A one-byte pattern found right at a rising from (search all over a
+        // run of that byte) is answered here, without the call.
+        if (singleExact_ && data.data() == data_ && int64_t(data.size()) == size_ && from >= floor_
+            && from <= through && from < size_ && data[size_t(from)] == pattern_[0]) {
+            floor_ = from;
+            found_ = from;
+            if (position_ <= from)
+                position_ = from + 1;
+            return from;
+        }
+        return scan(data, from, through);
+    }
 
     int64_t patternSize() const noexcept { return int64_t(pattern_.size()); }
 
 private:
+    std::optional<int64_t> scan(std::span<const uint8_t> data, int64_t from, int64_t through) noexcept;
+
     std::vector<uint8_t> pattern_; // folded when caseInsensitiveASCII
     std::vector<uint32_t> table_;
     bool fold_ = false;
     bool usable_ = false;
+    bool singleExact_ = false; // one byte, compared exactly
     // The byte tests of the pattern's first two bytes (value, or-mask), for the
     // scan while nothing is matched.
     uint8_t first_[2] = {0, 0};
