@@ -46,9 +46,28 @@ inline constexpr int64_t appendTooLarge = 1301;      // an appended file would p
 // ---- Checksums (14xx) ----
 inline constexpr int64_t digestFailed = 1400;        // the digest library failed
 
-// ---- Replace all (22xx) ----
+// ---- Hex patch files (20xx) ----
+inline constexpr int64_t patchNotUTF8 = 2000;        // the patch file is not valid UTF-8 text
+inline constexpr int64_t patchInvalid = 2001;        // the header, a field or the line count is wrong
+inline constexpr int64_t patchFileTooLarge = 2002;   // the patch file is too large to import
+
+// ---- JSON patch presets (21xx) ----
+inline constexpr int64_t presetNotObject = 2100;     // the top level is not an object
+inline constexpr int64_t presetMissingRules = 2101;  // no rules array, or an element that is not an object
+inline constexpr int64_t presetRuleInvalid = 2102;   // a rule's find or replace is missing or not hex
+inline constexpr int64_t presetOutputTooLarge = 2103; // the output or an offset passes its limit
+inline constexpr int64_t presetFileTooLarge = 2104;  // the preset file is too large to import
+inline constexpr int64_t presetTooManyRules = 2105;  // more rules than a preset may hold
+inline constexpr int64_t presetNameTooLong = 2106;   // the preset's name is too long
+inline constexpr int64_t presetRuleNameTooLong = 2107; // a rule's name is too long
+inline constexpr int64_t presetInvalidJSON = 2108;   // the file is not valid JSON
+
+// ---- ACPI tables and replace all (22xx) ----
+inline constexpr int64_t acpiFixNoHeader = 2200;     // Fix: no system description table header
 inline constexpr int64_t replaceAllTooLarge = 2201;  // the new document would grow past the allowed growth
 inline constexpr int64_t replaceAllOffsetOutOfRange = 2201; // an offset in the new document would overflow
+inline constexpr int64_t acpiValidateNoHeader = 2202; // Validate: no system description table header
+inline constexpr int64_t acpiFACSHasNoChecksum = 2203; // a FACS has no table checksum byte
 
 // ---- Bookmark files (23xx) ----
 inline constexpr int64_t bookmarkFileFormat = 2300;  // unknown format, version or no bookmarks array

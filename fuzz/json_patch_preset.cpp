@@ -1,7 +1,7 @@
 // The JSON preset reader over arbitrary bytes, and a preset's rules folded over
 // a small document: every accepted preset keeps the reader's limits, and every
 // failure is a QuorvaneError.
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 #include "tools/JSONPatchPreset.h"
 #include "tools/JSONPresetApplication.h"
 

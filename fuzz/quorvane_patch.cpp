@@ -1,7 +1,7 @@
 // The hex patch reader over arbitrary bytes: an accepted patch has an offset of
 // 0 or more and 1 to maxDataBytes bytes, and the writer's text of it reads back
 // as the same patch.
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 #include "tools/QuorvanePatch.h"
 
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "tools/JSONPatchPreset.h"
 
 #include "core/HexParser.h"
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 #include "core/SecureFileAccess.h"
-#include "tools/FirmwareErrorCodes.h"
+#include "base/ErrorCodes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "tools/JSONPresetApplication.h"
 
 #include "core/ByteSearch.h"
-#include "core/QuorvaneError.h"
-#include "tools/FirmwareErrorCodes.h"
+#include "base/QuorvaneError.h"
+#include "base/ErrorCodes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,9 +3,9 @@
 #include "core/AtomicTextFileWriter.h"
 #include "core/HexParser.h"
 #include "core/HexText.h"
-#include "core/QuorvaneError.h"
+#include "base/QuorvaneError.h"
 #include "core/SecureFileAccess.h"
-#include "tools/FirmwareErrorCodes.h"
+#include "base/ErrorCodes.h"
 
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
