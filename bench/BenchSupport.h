@@ -1,10 +1,14 @@
 #pragma once
-// Helpers of the benchmarks: a 256 MiB random buffer, a timer, and the counters
-// that print our speed, the baseline's (run in the same iteration) and the ratio.
+// Helpers of the benchmarks: a 256 MiB random buffer, a timer, the memory
+// states, and the counters that print our time and speed, the baseline's (run
+// in the same iteration, alternating) and the ratio.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -37,33 +41,86 @@ double seconds(F&& f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Times ours and the baseline in each iteration (alternating the order), reports
-// our time as the iteration time (UseManualTime) and sets the counters.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The two memory states every large-buffer figure is measured in. Cold: nothing
+// large was freed in the last seconds, so fresh pages must come from the host
+// (on a virtual machine with free page reporting). Warm: a block as large as
+// the work was just freed, as when one run follows another at once.
+enum class MemoryState { cold, warm };
+
+inline const char* memoryStateName(MemoryState s) { return s == MemoryState::cold ? "cold" : "warm"; }
+
+// Brings memory into the state before a timed run (not timed itself).
+inline void prepareMemory(MemoryState s, size_t bytes)
+{
+    if (s == MemoryState::cold) {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        return;
+    }
+    void* block = std::malloc(bytes);
+    if (!block)
+        return;
+    std::memset(block, 1, bytes);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
+// Times ours and the baseline in each iteration (alternating the order, each
+// after prepare()), reports our time as the iteration time (UseManualTime) and
+// sets the counters: the medians of each and the ratio of the medians, and the
+// speed from the totals.
+template <typename Ours, typename Baseline, typename Prepare>
+void compare(benchmark::State& state, size_t bytesPerIteration, const std::string& baselineName, Ours&& ours,
+             Baseline&& baseline, Prepare&& prepare)
+{
+    std::vector<double> oursTimes, baseTimes;
+    int64_t k = 0;
+    for (auto _ : state) {
+        double o, b;
+        const auto runOurs = [&] { prepare(); o = seconds(ours); };
+        const auto runBase = [&] { prepare(); b = seconds(baseline); };
+        if (k++ % 2 == 0) {
+            runOurs();
+            runBase();
+        } else {
+            runBase();
+            runOurs();
+        }
+        oursTimes.push_back(o);
+        baseTimes.push_back(b);
+        state.SetIterationTime(o);
+    }
+    const double bytes = double(bytesPerIteration) * double(state.iterations());
+    double tOurs = 0, tBase = 0;
+    for (size_t i = 0; i < oursTimes.size(); ++i) {
+        tOurs += oursTimes[i];
+        tBase += baseTimes[i];
+    }
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["ours_GBps"] = bytes / tOurs / 1e9;
+    state.counters["base_GBps"] = bytes / tBase / 1e9;
+    state.counters["ours_median_ms"] = median(oursTimes) * 1e3;
+    state.counters["base_median_ms"] = median(baseTimes) * 1e3;
+    // From the medians: ratio is our speed over the baseline's (above 1 is
+    // faster), time_ratio our time over the baseline's.
+    state.counters["ratio"] = median(baseTimes) / median(oursTimes);
+    state.counters["time_ratio"] = median(oursTimes) / median(baseTimes);
+    state.SetLabel("ratio = ours / " + baselineName + " (speed, medians)");
+}
+
 template <typename Ours, typename Baseline>
 void compare(benchmark::State& state, size_t bytesPerIteration, const std::string& baselineName, Ours&& ours,
              Baseline&& baseline)
 {
-    double tOurs = 0, tBase = 0;
-    int64_t k = 0;
-    for (auto _ : state) {
-        double o, b;
-        if (k++ % 2 == 0) {
-            o = seconds(ours);
-            b = seconds(baseline);
-        } else {
-            b = seconds(baseline);
-            o = seconds(ours);
-        }
-        tOurs += o;
-        tBase += b;
-        state.SetIterationTime(o);
-    }
-    const double bytes = double(bytesPerIteration) * double(state.iterations());
-    state.SetBytesProcessed(int64_t(bytes));
-    state.counters["ours_GBps"] = bytes / tOurs / 1e9;
-    state.counters["base_GBps"] = bytes / tBase / 1e9;
-    state.counters["ratio"] = tBase / tOurs;
-    state.SetLabel("ratio = ours / " + baselineName + " (speed)");
+    compare(state, bytesPerIteration, baselineName, std::forward<Ours>(ours), std::forward<Baseline>(baseline), [] {});
 }
 
 // Only our speed (no baseline).

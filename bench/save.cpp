@@ -1,11 +1,14 @@
 // Saving a large document safely (temporary file, permission bits, checks,
 // rename, folder flush) against a plain write + fsync + rename of the same
-// bytes into the same folder, measured in the same run with alternating order.
+// bytes into the same folder, measured in the same run with alternating order
+// (the medians of each and their ratio; goal: time_ratio at most 1.1), in both
+// memory states (cold: nothing large freed in the 6 s before each run; warm: a
+// block of the document's size freed just before).
 //
 // QUORVANE_BENCH_BYTES overrides the document size (default 1 GiB).
 
 #include "BenchSupport.h"
-#include "core/HugePageAllocator.h"
+#include "core/ByteBuffer.h"
 #include "core/SafeSave.h"
 #include "core/SecureFileAccess.h"
 
@@ -81,8 +84,10 @@ void plainWriteFsyncRename(const ByteBuffer& bytes, const fs::path& destination)
         std::abort();
 }
 
+// Arg: memory state (0 cold, 1 warm).
 void BM_SafeSave_vs_PlainWriteFsyncRename(benchmark::State& state)
 {
+    const auto memory = bench::MemoryState(state.range(0));
     const ByteBuffer& bytes = document();
     const fs::path ours = benchFolder() / "document.bin";
     const fs::path theirs = benchFolder() / "plain.bin";
@@ -96,10 +101,16 @@ void BM_SafeSave_vs_PlainWriteFsyncRename(benchmark::State& state)
                 SecureFileAccess::writeDocumentBytes({bytes.data(), bytes.size()}, path);
             });
         },
-        [&] { plainWriteFsyncRename(bytes, theirs); });
+        [&] { plainWriteFsyncRename(bytes, theirs); }, [&] { bench::prepareMemory(memory, bytes.size()); });
+    state.SetLabel(std::string(bench::memoryStateName(memory)) + "; time_ratio = safe save / plain write + fsync + rename (medians)");
 }
 
-BENCHMARK(BM_SafeSave_vs_PlainWriteFsyncRename)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafeSave_vs_PlainWriteFsyncRename)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

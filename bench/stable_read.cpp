@@ -1,12 +1,13 @@
-// Stable read of a large file (page cache warm) against a plain read loop
-// into a preallocated buffer, measured in the same run: once with a fresh
-// buffer from the same huge-page allocator (ratio) and once with a buffer
-// reused and already faulted in (ratio_vs_reused). Also reports the stable
-// read's peak memory above the file size.
+// Stable read of a large file (page cache warm) against one thread reading the
+// file in 1 MiB read calls into a plain malloc'd buffer, which shares none of
+// the project's choices (allocator, first touch, threads), measured in the same
+// run with alternating order, in both memory states (cold: nothing large freed
+// in the 6 s before each read; warm: a block of the file's size freed just
+// before). Also reports the stable read's peak memory above the file size.
 //
 // QUORVANE_BENCH_BYTES overrides the file size (default 1 GiB).
 
-#include "core/HugePageAllocator.h"
+#include "BenchSupport.h"
 #include "core/SecureFileAccess.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -85,90 +85,51 @@ void resetPeakMemory()
     }
 }
 
-// The baseline: one read loop into a buffer of the file's size.
-int64_t readInto(const fs::path& path, int64_t size, ByteBuffer& buffer)
+// The baseline: one thread, 1 MiB read calls, a plain malloc'd buffer.
+int64_t plainRead(const fs::path& path, int64_t size)
 {
+    auto* buffer = static_cast<uint8_t*>(std::malloc(size_t(size)));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     int64_t total = 0;
     while (total < size) {
-        const ssize_t got = ::read(fd, buffer.data() + total, size_t(std::min<int64_t>(size - total, 1 << 20)));
+        const ssize_t got = ::read(fd, buffer + total, size_t(std::min<int64_t>(size - total, 1 << 20)));
         if (got <= 0)
             break;
         total += got;
     }
     ::close(fd);
-    benchmark::DoNotOptimize(buffer.data());
+    benchmark::DoNotOptimize(buffer);
+    std::free(buffer);
     return total;
 }
 
-// The same, into a fresh buffer from the same allocator (what a read that
-// returns its bytes has to pay for as well).
-int64_t plainRead(const fs::path& path, int64_t size)
+// Arg: memory state (0 cold, 1 warm).
+void BM_StableRead_vs_MallocReadLoop(benchmark::State& state)
 {
-    ByteBuffer buffer;
-    buffer.resize(static_cast<size_t>(size));
-    return readInto(path, size, buffer);
-}
-
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void BM_StableReadVersusPlainRead(benchmark::State& state)
-{
+    const auto memory = bench::MemoryState(state.range(0));
     const fs::path& file = benchFile();
     const int64_t size = benchByteCount();
-    ByteBuffer reused(static_cast<size_t>(size));
-    readInto(file, size, reused); // warms the page cache and faults the reused buffer in
-    double plainTotal = 0;
-    double reusedTotal = 0;
-    double stableTotal = 0;
+    benchmark::DoNotOptimize(plainRead(file, size)); // warms the page cache
     int64_t peakExtraKiB = 0;
-    int64_t round = 0;
-    for (auto _ : state) {
-        // Each measured read follows a read into the reused buffer and the
-        // order alternates, so that neither one always runs in the other's wake.
-        const bool plainFirst = round++ % 2 == 0;
-        double plain = 0;
-        double stable = 0;
-        int64_t residentBefore = 0;
-        const auto measurePlain = [&] {
-            plain = secondsOf([&] { benchmark::DoNotOptimize(plainRead(file, size)); });
-        };
-        const auto measureStable = [&] {
-            residentBefore = statusKiB("VmRSS");
+    bench::compare(
+        state, size_t(size), "malloc + 1 MiB read loop on one thread",
+        [&] {
+            const int64_t residentBefore = statusKiB("VmRSS");
             resetPeakMemory();
-            stable = secondsOf([&] {
+            {
                 auto snapshot = SecureFileAccess::readSnapshot(file, std::nullopt);
                 benchmark::DoNotOptimize(snapshot.bytes.data());
-            });
+            }
             peakExtraKiB = std::max(peakExtraKiB, statusKiB("VmHWM") - residentBefore - size / 1024);
-        };
-        reusedTotal += secondsOf([&] { benchmark::DoNotOptimize(readInto(file, size, reused)); });
-        plainFirst ? measurePlain() : measureStable();
-        reusedTotal += secondsOf([&] { benchmark::DoNotOptimize(readInto(file, size, reused)); });
-        plainFirst ? measureStable() : measurePlain();
-        plainTotal += plain;
-        stableTotal += stable;
-        state.SetIterationTime(stable);
-    }
-    const double iterations = double(state.iterations());
-    state.counters["plain_s"] = plainTotal / iterations;
-    state.counters["stable_s"] = stableTotal / iterations;
-    state.counters["reused_s"] = reusedTotal / (2 * iterations);
-    // Against a plain read into a fresh buffer of the same allocator (the goal: at most 1.3).
-    state.counters["ratio"] = stableTotal / plainTotal;
-    // Against a buffer already faulted in, which no read returning new bytes can reuse.
-    state.counters["ratio_vs_reused"] = 2 * stableTotal / reusedTotal;
+        },
+        [&] { benchmark::DoNotOptimize(plainRead(file, size)); },
+        [&] { bench::prepareMemory(memory, size_t(size)); });
     state.counters["peak_above_file_MiB"] = double(peakExtraKiB) / 1024.0;
-    state.SetBytesProcessed(int64_t(iterations) * size);
+    state.SetLabel(std::string(bench::memoryStateName(memory)) + "; time_ratio = stable read / malloc read loop (medians)");
 }
 
 } // namespace
 
-BENCHMARK(BM_StableReadVersusPlainRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StableRead_vs_MallocReadLoop)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HugePageAllocator.h"
+#include "core/ByteBuffer.h"
 
 #include <cstdint>
 #include <memory>

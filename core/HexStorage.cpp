@@ -9,11 +9,7 @@ namespace {
 
 std::shared_ptr<ByteBuffer> makeBuffer(std::span<const uint8_t> bytes)
 {
-    auto buffer = std::make_shared<ByteBuffer>();
-    buffer->resize(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(buffer->data(), bytes.data(), bytes.size());
-    return buffer;
+    return std::make_shared<ByteBuffer>(ByteBuffers::copyOf(bytes));
 }
 
 } // namespace
@@ -93,13 +89,11 @@ void HexStorage::replace(int64_t offset, int64_t removedCount, std::span<const u
     auto result = std::make_shared<ByteBuffer>();
     result->resize(old.size() - removed + inserted.size());
     uint8_t* out = result->data();
-    if (start)
-        std::memcpy(out, old.data(), start);
-    if (!inserted.empty())
-        std::memcpy(out + start, inserted.data(), inserted.size());
+    // Fresh memory: the copies fault its pages in on several threads when large.
+    ByteBuffers::copy(out, old.data(), start);
+    ByteBuffers::copy(out + start, inserted.data(), inserted.size());
     const size_t tail = old.size() - start - removed;
-    if (tail)
-        std::memcpy(out + start + inserted.size(), old.data() + start + removed, tail);
+    ByteBuffers::copy(out + start + inserted.size(), old.data() + start + removed, tail);
     buffer_ = std::move(result);
 }
 
@@ -128,12 +122,11 @@ ByteView HexStorage::slice(HexSelection range) const
     return ByteView(std::move(copy));
 }
 
-std::vector<uint8_t> HexStorage::copyRange(HexSelection range) const
+ByteBuffer HexStorage::copyRange(HexSelection range) const
 {
     assertMainThread();
     const HexSelection r = range.normalized(count());
-    const uint8_t* begin = buffer_->data() + r.start;
-    return std::vector<uint8_t>(begin, begin + r.length);
+    return ByteBuffers::copyOf({buffer_->data() + r.start, static_cast<size_t>(r.length)});
 }
 
 void HexStorage::remove(HexSelection range)

@@ -2,7 +2,7 @@
 
 #include "core/ByteView.h"
 #include "core/HexSelection.h"
-#include "core/HugePageAllocator.h"
+#include "core/ByteBuffer.h"
 
 #include <QByteArray>
 
@@ -51,7 +51,7 @@ public:
     // buffer, otherwise a copy of the range.
     ByteView slice(HexSelection range) const;
     // A copy of the normalized range, always private.
-    std::vector<uint8_t> copyRange(HexSelection range) const;
+    ByteBuffer copyRange(HexSelection range) const;
     // Removes the normalized range; the later bytes move down.
     void remove(HexSelection range);
     // Whether the normalized range holds exactly these bytes (compared in place).

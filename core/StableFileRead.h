@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/FileVersion.h"
-#include "core/HugePageAllocator.h"
+#include "core/ByteBuffer.h"
 
 #include <QByteArray>
 

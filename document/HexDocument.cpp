@@ -145,10 +145,7 @@ void HexDocument::read(std::span<const uint8_t> data, const QString&)
                                                 "document limit of ")
                                      + QString::number(limit) + QStringLiteral(" bytes."));
     try {
-        ByteBuffer bytes(data.size());
-        if (!data.empty())
-            std::memcpy(bytes.data(), data.data(), data.size());
-        installOnMainThread(std::move(bytes), std::nullopt, std::nullopt);
+        installOnMainThread(ByteBuffers::copyOf(data), std::nullopt, std::nullopt);
     } catch (const std::bad_alloc&) {
         throw QuorvaneError::outOfMemory();
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/QuorvaneError.h"
+#include "core/ByteBuffer.h"
 #include "core/ByteView.h"
 #include "core/HexStorage.h"
-#include "core/HugePageAllocator.h"
 #include "core/ReadReservationHolder.h"
 #include "core/SecureFileAccess.h"
 #include "document/Document.h"

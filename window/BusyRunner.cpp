@@ -29,10 +29,8 @@ QuorvaneError selectionChangedError()
 ByteView copyOfRange(const ByteView& whole, HexSelection range)
 {
     const HexSelection r = range.normalized(whole.size());
-    auto copy = std::make_shared<ByteBuffer>();
-    copy->resize(static_cast<size_t>(r.length));
-    if (r.length > 0)
-        std::memcpy(copy->data(), whole.data() + r.start, static_cast<size_t>(r.length));
+    auto copy = std::make_shared<ByteBuffer>(
+        ByteBuffers::copyOf({whole.data() + r.start, static_cast<size_t>(r.length)}));
     return ByteView(std::move(copy));
 }
 

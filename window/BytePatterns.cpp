@@ -64,19 +64,32 @@ ByteBuffer repeatedBytes(std::span<const uint8_t> pattern, int64_t count, int64_
     const size_t total = size_t(count);
     ByteBuffer out(total);
     uint8_t* p = out.data();
-    if (pattern.size() == 1) {
-        std::memset(p, pattern[0], total);
+    const size_t m = pattern.size();
+    if (m == 1) {
+        ByteBuffers::fill(p, pattern[0], total);
         return out;
     }
-    size_t filled = std::min(total, pattern.size());
+    // A prefix of a whole number of periods plus one period more, built by
+    // doubling (byte i == pattern[i mod m] holds while the copied length is a
+    // multiple of m, and for the last, cut-short copy).
+    const size_t period = std::max<size_t>(m, (size_t(1) << 20) / m * m);
+    const size_t prefix = std::min(total, period + m);
+    size_t filled = std::min(prefix, m);
     std::memcpy(p, pattern.data(), filled);
-    // Doubling the filled prefix keeps byte i == pattern[i mod m]: the prefix
-    // length stays a multiple of m until the last, cut-short copy.
-    while (filled < total) {
-        const size_t chunk = std::min(filled, total - filled);
+    while (filled < prefix) {
+        const size_t chunk = std::min(filled, prefix - filled);
         std::memcpy(p + filled, p, chunk);
         filled += chunk;
     }
+    // The rest in parallel parts: from offset i, the prefix's bytes starting at
+    // i mod m continue the pattern for a whole period.
+    ByteBuffers::forEachPart(total, [=](size_t begin, size_t end) {
+        for (size_t i = std::max(begin, prefix); i < end;) {
+            const size_t chunk = std::min(period, end - i);
+            std::memcpy(p + i, p + i % m, chunk);
+            i += chunk;
+        }
+    });
     return out;
 }
 

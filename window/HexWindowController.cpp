@@ -462,8 +462,7 @@ void HexWindowController::runBackgroundSelectionMutationTask(
     mutationOrigin_ = MutationOrigin{hexDocument->storage(), &storage(), editGeneration_};
     if (range.length < backgroundEditThresholdBytes) {
         auto task = [&] {
-            const auto source = storage().bytes().subspan(size_t(range.start), size_t(range.length));
-            ByteBuffer bytes(source.begin(), source.end());
+            ByteBuffer bytes = storage().copyRange(range);
             work(bytes);
             return bytes;
         };
@@ -478,8 +477,8 @@ void HexWindowController::runBackgroundSelectionMutationTask(
         [work = std::move(work), whole = storageSnapshot(), range]() mutable {
             auto task = [&] {
                 const ByteView view = whole.subview(range.start, range.length);
-                // Huge pages: the first touch of a fresh document-sized copy dominates otherwise.
-                ByteBuffer bytes(view.data(), view.data() + view.size());
+                // Filled in parallel: the first touch of a fresh document-sized copy dominates otherwise.
+                ByteBuffer bytes = ByteBuffers::copyOf(view.span());
                 work(bytes);
                 return bytes;
             };

@@ -19,7 +19,7 @@ inline constexpr int64_t maxRecordBytes = 67'108'864;
 struct UndoEditRecord {
     int64_t start = 0;
     int64_t replacementLength = 0;
-    std::vector<uint8_t> restoreBytes;
+    ByteBuffer restoreBytes;
     // The whole list before a length-changing edit; none for a same-length one.
     std::optional<std::vector<int64_t>> bookmarks;
     int64_t caretOffset = 0;

@@ -79,17 +79,6 @@ TEST(HexStorage, BytesEqual)
     EXPECT_TRUE(storage.bytesEqual({7, 1}, {}));
 }
 
-TEST(HugePageAllocator, LargeBufferIsZeroAndWritable)
-{
-    ByteBuffer buffer;
-    buffer.resize(HugePages::threshold * 2);
-    EXPECT_EQ(buffer[buffer.size() - 1], 0);
-    buffer[buffer.size() - 1] = 5;
-    buffer.resize(10);
-    buffer.shrink_to_fit();
-    EXPECT_EQ(buffer.size(), 10u);
-}
-
 } // namespace
 
 namespace {

@@ -108,6 +108,22 @@ TEST(BytePatterns, RepeatedBytesMatchesOracle)
     }
 }
 
+// Large outputs are filled in parallel parts from a prefix of about 1 MiB;
+// the pattern must run on across the prefix's end and every part boundary.
+TEST(BytePatterns, LargeRepeatedBytesMatchOracle)
+{
+    const int64_t large = int64_t(ByteBuffers::largeBytes) * 3 + 12'345;
+    for (size_t m : {1u, 3u, 4096u, 1'048'583u}) {
+        Bytes pattern(m);
+        for (size_t i = 0; i < m; ++i)
+            pattern[i] = uint8_t(i * 37 + i / 251 + 1);
+        const ByteBuffer out = repeatedBytes(pattern, large, large);
+        ASSERT_EQ(out.size(), size_t(large));
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], pattern[i % m]) << m << " at " << i;
+    }
+}
+
 TEST(BytePatterns, PromptAnswerTable)
 {
     struct Case {

@@ -1,0 +1,131 @@
+#include "core/ByteBuffer.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace ByteBuffers {
+
+namespace {
+
+constexpr std::size_t partAlignment = std::size_t(2) << 20;
+// Each thread gets at least this much, so a thread's start-up cost stays small
+// against its share of the faults.
+constexpr std::size_t minimumPartBytes = std::size_t(4) << 20;
+constexpr int maximumParts = 8;
+
+} // namespace
+
+// The choice, measured on a 15-core virtual machine whose free memory goes
+// back to the host (bench/byte_buffer.cpp; time to fault in 1 GiB of fresh
+// anonymous memory; "cold": nothing large freed in the 6 s before, "warm":
+// right after a block of the same size was freed):
+//                                cold      warm
+//   malloc, 1 thread            0.59 s    0.98-1.31 s
+//   4 KiB pages, 1 thread       0.56 s    0.56-1.16 s
+//   huge pages, 1 thread        3.04 s    0.12-0.51 s
+//   4 KiB pages, 8 threads      0.12 s    0.21-0.25 s
+//   huge pages, 8 threads       0.92 s    0.04-0.05 s
+// Huge pages win only when they reuse huge pages freed a moment earlier;
+// fresh ones cost 3 s per GiB where the host must hand them back, and even
+// spread over threads they lose the cold state by 8x. So buffers are asked for
+// in 4 KiB pages (MADV_NOHUGEPAGE also where the system default is "always"),
+// and the first touch is spread: the cold floor drops five-fold and the warm
+// one four-fold against one thread. Eight threads: 4 and 12 measured slower
+// (0.15 s and 0.16 s cold).
+void* allocate(std::size_t bytes)
+{
+    if (bytes < largeBytes)
+        return ::operator new(bytes);
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    // Advisory only: the buffer works either way.
+    (void)::madvise(p, bytes, MADV_NOHUGEPAGE);
+    return p;
+}
+
+void deallocate(void* p, std::size_t bytes) noexcept
+{
+    if (!p)
+        return;
+    if (bytes < largeBytes) {
+        ::operator delete(p);
+        return;
+    }
+    ::munmap(p, bytes);
+}
+
+namespace {
+
+// The length of each part but the last, a multiple of partAlignment (0: one part).
+std::size_t partStep(std::size_t bytes) noexcept
+{
+    if (bytes < largeBytes)
+        return 0;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const auto wanted = std::clamp<std::size_t>(bytes / minimumPartBytes, 1, std::size_t(std::min(cores, maximumParts)));
+    if (wanted <= 1)
+        return 0;
+    const std::size_t share = (bytes + wanted - 1) / wanted;
+    return (share + partAlignment - 1) / partAlignment * partAlignment;
+}
+
+} // namespace
+
+int partCount(std::size_t bytes) noexcept
+{
+    const std::size_t step = partStep(bytes);
+    return step == 0 ? 1 : int((bytes + step - 1) / step);
+}
+
+void forEachPart(std::size_t bytes, const std::function<void(std::size_t, std::size_t)>& work)
+{
+    const std::size_t step = partStep(bytes);
+    if (step == 0 || step >= bytes) {
+        if (bytes > 0)
+            work(0, bytes);
+        return;
+    }
+    std::vector<std::thread> threads;
+    std::size_t begin = step; // this thread takes the first part
+    try {
+        threads.reserve(std::size_t(partCount(bytes) - 1));
+        for (; begin < bytes; begin += step) {
+            const std::size_t end = std::min(bytes, begin + step);
+            threads.emplace_back([&work, begin, end] { work(begin, end); });
+        }
+    } catch (const std::exception&) {
+        // No thread to spare: the parts not handed out run here.
+        for (; begin < bytes; begin += step)
+            work(begin, std::min(bytes, begin + step));
+    }
+    work(0, step);
+    for (auto& thread : threads)
+        thread.join();
+}
+
+void copy(uint8_t* destination, const uint8_t* source, std::size_t bytes)
+{
+    forEachPart(bytes, [=](std::size_t begin, std::size_t end) {
+        std::memcpy(destination + begin, source + begin, end - begin);
+    });
+}
+
+void fill(uint8_t* destination, uint8_t value, std::size_t bytes)
+{
+    forEachPart(bytes, [=](std::size_t begin, std::size_t end) { std::memset(destination + begin, value, end - begin); });
+}
+
+ByteBuffer copyOf(std::span<const uint8_t> bytes)
+{
+    ByteBuffer out;
+    out.resize(bytes.size());
+    copy(out.data(), bytes.data(), bytes.size());
+    return out;
+}
+
+} // namespace ByteBuffers
