@@ -19,7 +19,7 @@ class HexStorage {
 public:
     HexStorage();
     explicit HexStorage(ByteBuffer&& bytes);
-    // From a byte array. The document's buffers come from the huge-page
+    // From a byte array. The document's buffers come from the ByteBuffer
     // allocator, so a std::vector's bytes are copied once into one; a
     // ByteBuffer is moved in.
     explicit HexStorage(std::vector<uint8_t>&& bytes);

@@ -38,8 +38,8 @@ std::optional<std::vector<uint8_t>> bytesFromInput(QStringView text, int modeInd
 std::optional<int64_t> safeProduct(int64_t a, int64_t b) noexcept;
 
 // count bytes of the pattern repeated from its first byte; empty when count < 1,
-// count > maximumCount or the pattern is empty. A document-sized buffer (huge
-// pages, not zeroed first). May throw std::bad_alloc.
+// count > maximumCount or the pattern is empty. A document-sized buffer (not
+// zeroed first, filled in parallel when large). May throw std::bad_alloc.
 ByteBuffer repeatedBytes(std::span<const uint8_t> pattern, int64_t count, int64_t maximumCount);
 
 // The answer of the byte pattern prompt.

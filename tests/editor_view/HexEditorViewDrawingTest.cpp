@@ -34,7 +34,7 @@ const QColor yellow(0xFF, 0xD6, 0x0A);
 
 std::shared_ptr<HexStorage> largeStorage(int64_t size)
 {
-    // Untouched huge-page memory: only the painted rows are ever read.
+    // Untouched document-sized memory: only the painted rows are ever read.
     ByteBuffer bytes;
     bytes.resize(size_t(size));
     return std::make_shared<HexStorage>(std::move(bytes));
