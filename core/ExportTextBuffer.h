@@ -15,10 +15,17 @@
 // stop the export at once.
 using ExportTextSink = std::function<void(std::string_view piece)>;
 
-// The text of a streamed export, gathered in one fixed allocation and handed
-// to the sink in pieces of a little over 1 MiB: after each line (or piece) the
-// caller calls endPiece(), which writes the buffer out once 1 MiB or more is
-// pending. Memory stays at about 2 MiB whatever the size of the document.
+// The text of a streamed export, gathered in fixed blocks and handed to the
+// sink in pieces of a little over 1 MiB: after each line (or piece) the caller
+// calls endPiece(), which hands the block out once 1 MiB or more is pending.
+// Formatting and writing overlap: a full block goes to the sink on a writer
+// thread of its own while the caller formats the next one into a second block,
+// so an export runs at the speed of the slower of the two, not of their sum.
+// The sink sees the pieces in order, one at a time (the first full block
+// starts the thread; a small export that fits one block writes it on the
+// calling thread). An error of the sink stops the export at the next hand-off
+// or at the end. Memory stays at two blocks of about 2 MiB whatever the size
+// of the document.
 class ExportTextBuffer {
 public:
     static constexpr size_t flushThreshold = 1'048'576;
@@ -28,6 +35,8 @@ public:
     static constexpr size_t capacity = flushThreshold + maximumAppend;
 
     explicit ExportTextBuffer(ExportTextSink sink);
+    // Waits for a write still running; its error is dropped (the export failed already).
+    ~ExportTextBuffer();
     ExportTextBuffer(const ExportTextBuffer&) = delete;
     ExportTextBuffer& operator=(const ExportTextBuffer&) = delete;
 
@@ -43,14 +52,15 @@ public:
     void append(std::string_view text);
     void append(char c) noexcept { data_[used_++] = c; }
 
-    // The buffering rule: writes the buffer out once flushThreshold or more
+    // The buffering rule: hands the block out once flushThreshold or more
     // bytes are pending.
     void endPiece()
     {
         if (used_ >= flushThreshold)
-            flush();
+            handOff();
     }
-    // Writes out whatever is pending (the end of an export).
+    // Writes out whatever is pending and waits for every write (the end of an
+    // export); raises the sink's error.
     void flush();
 
     // Field writers for the formatting loops; each returns the new end.
@@ -71,10 +81,15 @@ public:
     static char* putDecimal(char* out, int64_t value) noexcept;
 
 private:
+    class Writer;
     static char* putWideHexOffset(char* out, int64_t value);
+    // Gives the pending block to the writer thread and continues in the other.
+    void handOff();
 
     ExportTextSink sink_;
     std::unique_ptr<char[]> data_;
+    std::unique_ptr<char[]> spare_;
     size_t used_ = 0;
+    std::unique_ptr<Writer> writer_;
 };
 

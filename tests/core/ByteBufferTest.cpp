@@ -33,8 +33,9 @@ TEST(ByteBuffers, PartsCoverTheRangeOnce)
         }
         EXPECT_EQ(next, n);
         EXPECT_EQ(int(parts.size()), n == 0 ? 0 : ByteBuffers::partCount(n)) << n;
-        if (n < large)
+        if (n < large) {
             EXPECT_LE(parts.size(), 1u);
+        }
     }
     EXPECT_GT(ByteBuffers::partCount(size_t(1) << 30), std::thread::hardware_concurrency() > 1 ? 1 : 0);
 }
