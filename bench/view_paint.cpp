@@ -1,8 +1,10 @@
-// Painting one full 1120 x 760 viewport of the hex editor view offscreen, for a
-// 1 KiB document and for the first and the last rows of a 1 GiB one (painting
-// looks only at the visible rows, so the three should cost the same); and one
-// byte typed in insert mode at offset 0 of a 256 MiB document against one
-// memmove of the whole buffer (run in the same iteration).
+// Painting one full 1120 x 760 viewport of the hex editor view offscreen, with
+// random bytes (every cell a different text), at 8, 16 and 32 bytes per row,
+// for a 1 KiB document and for the first and the last rows of a 1 GiB one
+// (painting looks only at the visible rows, so all three should cost the same;
+// goal: mean below 3 ms in every case); and one byte typed in insert mode at
+// offset 0 of a 256 MiB document against one memmove of the whole buffer (run
+// in the same iteration).
 #include "GuiBenchMain.h"
 
 #include "BenchSupport.h"
@@ -21,14 +23,23 @@ namespace {
 constexpr int viewportWidth = 1120;
 constexpr int viewportHeight = 760;
 
+// Random bytes throughout (filled in parallel parts, each from its own seed).
 std::shared_ptr<HexStorage> storageOf(size_t size)
 {
     ByteBuffer bytes;
     bytes.resize(size);
-    for (size_t i = 0; i < size; i += 4096) // touch every page, with varied bytes
-        bytes[i] = uint8_t(i >> 12);
-    for (size_t i = 0; i < std::min<size_t>(size, 4096); ++i)
-        bytes[i] = uint8_t(i * 7);
+    uint8_t* out = bytes.data();
+    ByteBuffers::forEachPart(size, [out](size_t begin, size_t end) {
+        uint64_t state = 0x9E3779B97F4A7C15ull ^ begin;
+        for (size_t i = begin; i < end; i += 8) {
+            state += 0x9E3779B97F4A7C15ull; // splitmix64
+            uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            z ^= z >> 31;
+            std::memcpy(out + i, &z, std::min<size_t>(8, end - i));
+        }
+    });
     return std::make_shared<HexStorage>(std::move(bytes));
 }
 
@@ -67,18 +78,28 @@ void BM_PaintViewport(benchmark::State& state)
     if (view->viewport()->size() != QSize(viewportWidth, viewportHeight))
         state.SkipWithError("viewport has the wrong size");
     QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view->viewport()->render(&image); // lays out and caches the glyphs once
+    std::vector<double> times;
     for (auto _ : state) {
-        view->viewport()->render(&image);
+        const double t = bench::seconds([&] { view->viewport()->render(&image); });
         benchmark::DoNotOptimize(image.constBits());
+        times.push_back(t);
+        state.SetIterationTime(t);
     }
+    double total = 0;
+    for (double t : times)
+        total += t;
+    state.counters["mean_ms"] = total / double(times.size()) * 1e3;
+    state.counters["median_ms"] = bench::median(times) * 1e3;
+    state.counters["max_ms"] = *std::max_element(times.begin(), times.end()) * 1e3;
     static const char* const names[] = {"1 KiB", "1 GiB first row", "1 GiB last row"};
-    state.SetLabel(names[kind]);
+    state.SetLabel(std::string(names[kind]) + ", " + std::to_string(state.range(1)) + " bytes per row");
 }
 BENCHMARK(BM_PaintViewport)
     ->ArgsProduct({{0, 1, 2}, {8, 16, 32}})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->MinTime(1.0);
 
 void typeKey(HexEditorView& view, Qt::Key key, const QString& text)
 {

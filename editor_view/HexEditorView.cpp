@@ -11,11 +11,13 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStaticText>
@@ -137,7 +139,69 @@ std::span<const uint8_t> apartFromStorage(std::span<const uint8_t> bytes, const 
 struct HexEditorViewText {
     std::array<QStaticText, 256> hex;
     std::array<QStaticText, 256> ascii;
+
+    // The same cell texts as glyphs of the font, so that painting hands all
+    // the visible digits of a colour to the painter in one call instead of one
+    // call per cell (the per-call cost, not the rasterizing, dominated). Used
+    // when the font has every glyph itself (no fallback font needed).
+    QRawFont rawFont;
+    bool glyphsValid = false;
+    std::array<quint32, 256> charGlyph{}; // the glyph of each ASCII character
+    std::array<double, 256> charAdvance{};
+
+    void prepareGlyphs(const QFont& font)
+    {
+        rawFont = QRawFont::fromFont(font);
+        glyphsValid = rawFont.isValid();
+        QString all;
+        for (int c = 0; c < 256; ++c)
+            all.append(QChar(c >= 0x20 && c < 0x7F ? c : '.'));
+        const QList<quint32> glyphs = rawFont.glyphIndexesForString(all);
+        if (!glyphsValid || glyphs.size() != 256)
+            return void(glyphsValid = false);
+        const QList<QPointF> advances = rawFont.advancesForGlyphIndexes(glyphs);
+        for (int c = 0; c < 256; ++c) {
+            charGlyph[size_t(c)] = glyphs[c];
+            charAdvance[size_t(c)] = advances[c].x();
+            if (glyphs[c] == 0 && c >= 0x20 && c < 0x7F && c != ' ')
+                glyphsValid = false;
+        }
+    }
 };
+
+namespace {
+
+// Glyphs of one colour gathered over the painted rows, drawn at once.
+struct GlyphBatch {
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+
+    void add(const HexEditorViewText& text, char c, double x, double baseline)
+    {
+        glyphs.append(text.charGlyph[uint8_t(c)]);
+        positions.append(QPointF(x, baseline));
+    }
+    void addString(const HexEditorViewText& text, const char* chars, size_t n, double x, double baseline)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            add(text, chars[i], x, baseline);
+            x += text.charAdvance[uint8_t(chars[i])];
+        }
+    }
+    void draw(QPainter& painter, const HexEditorViewText& text, const QColor& colour)
+    {
+        if (glyphs.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(text.rawFont);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter.setPen(colour);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+};
+
+} // namespace
 
 HexEditorView::HexEditorView(QWidget* parent) : QAbstractScrollArea(parent), storage_(std::make_shared<HexStorage>())
 {
@@ -169,6 +233,7 @@ HexEditorView::HexEditorView(QWidget* parent) : QAbstractScrollArea(parent), sto
         text_->hex[b] = preparedText(uppercaseHexByteStrings[uint8_t(b)], font_);
         text_->ascii[b] = preparedText(printableASCIIByteStrings[uint8_t(b)], font_);
     }
+    text_->prepareGlyphs(font_);
     recalcMetrics();
 }
 
@@ -426,14 +491,24 @@ void HexEditorView::drawRows(QPainter& painter, const QRectF& dirty, double boun
     QColor selectionColour = palette().color(QPalette::Active, QPalette::Highlight);
     selectionColour.setAlphaF(float(selectionAlpha));
     const std::span<const uint8_t> bytes = storage_->bytes();
+    // The texts go after the rows' fills, in one glyph run per colour (each
+    // row's fills stay inside the row, so the order among rows does not matter).
+    const bool batched = text_->glyphsValid;
+    GlyphBatch offsets, hex, ascii;
 
     for (int64_t r = rows.first; r <= rows.last; ++r) {
         const double y = layout_.rowTop(r) - origin.y();
         if (r % 2 == 0)
             painter.fillRect(QRectF(-origin.x(), y, boundsWidth, rh), stripeColour);
         const int64_t rowStart = r * bytesPerRow_;
-        painter.setPen(offsetTextColour);
-        painter.drawText(QPointF(12 - origin.x(), y + 4 + fontAscent_), uppercaseHex(rowStart, 8));
+        const double baseline = y + 4 + fontAscent_;
+        if (batched) {
+            const QByteArray offset = uppercaseHex(rowStart, 8).toLatin1();
+            offsets.addString(*text_, offset.constData(), size_t(offset.size()), 12 - origin.x(), baseline);
+        } else {
+            painter.setPen(offsetTextColour);
+            painter.drawText(QPointF(12 - origin.x(), baseline), uppercaseHex(rowStart, 8));
+        }
 
         const int64_t columns = std::clamp<int64_t>(count - rowStart, 0, bytesPerRow_);
         if (columns == 0)
@@ -450,6 +525,15 @@ void HexEditorView::drawRows(QPainter& painter, const QRectF& dirty, double boun
             }
         }
         const uint8_t* rowBytes = bytes.data() + rowStart;
+        if (batched) {
+            for (int64_t c = 0; c < columns; ++c) {
+                hex.addString(*text_, uppercaseHexByteStrings.data(rowBytes[c]), 2, layout_.hexCellX(c) - origin.x(),
+                              baseline);
+                ascii.add(*text_, printableASCIIByteStrings.character(rowBytes[c]), layout_.asciiCellX(c) - origin.x(),
+                          baseline);
+            }
+            continue;
+        }
         painter.setPen(hexTextColour);
         for (int64_t c = 0; c < columns; ++c)
             painter.drawStaticText(QPointF(layout_.hexCellX(c) - origin.x(), y + 4), text_->hex[rowBytes[c]]);
@@ -457,6 +541,9 @@ void HexEditorView::drawRows(QPainter& painter, const QRectF& dirty, double boun
         for (int64_t c = 0; c < columns; ++c)
             painter.drawStaticText(QPointF(layout_.asciiCellX(c) - origin.x(), y + 4), text_->ascii[rowBytes[c]]);
     }
+    offsets.draw(painter, *text_, offsetTextColour);
+    hex.draw(painter, *text_, hexTextColour);
+    ascii.draw(painter, *text_, asciiTextColour);
 }
 
 // ---- focus -----------------------------------------------------------------
