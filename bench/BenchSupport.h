@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -53,7 +55,8 @@ inline double median(std::vector<double> values)
 // The two memory states every large-buffer figure is measured in. Cold: nothing
 // large was freed in the last seconds, so fresh pages must come from the host
 // (on a virtual machine with free page reporting). Warm: a block as large as
-// the work was just freed, as when one run follows another at once.
+// the work, in huge pages, was just freed, as when one run follows another
+// that used them at once (the state that flatters huge pages most).
 enum class MemoryState { cold, warm };
 
 inline const char* memoryStateName(MemoryState s) { return s == MemoryState::cold ? "cold" : "warm"; }
@@ -65,12 +68,24 @@ inline void prepareMemory(MemoryState s, size_t bytes)
         std::this_thread::sleep_for(std::chrono::seconds(6));
         return;
     }
-    void* block = std::malloc(bytes);
-    if (!block)
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
         return;
-    std::memset(block, 1, bytes);
-    benchmark::DoNotOptimize(block);
-    std::free(block);
+    (void)::madvise(block, bytes, MADV_HUGEPAGE);
+    // Faulted in on several threads, so that preparing stays quick even cold.
+    std::vector<std::thread> threads;
+    const size_t parts = 8;
+    const size_t step = (bytes / parts + 4095) & ~size_t(4095);
+    for (size_t begin = 0; begin < bytes; begin += step) {
+        threads.emplace_back([=] {
+            auto* p = static_cast<volatile uint8_t*>(block);
+            for (size_t i = begin; i < std::min(bytes, begin + step); i += 4096)
+                p[i] = 1;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    ::munmap(block, bytes);
 }
 
 // Times ours and the baseline in each iteration (alternating the order, each

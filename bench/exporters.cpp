@@ -1,14 +1,21 @@
 // Throughput of the text exporters on a 256 MiB document, writing their
-// output to a file on tmpfs through the atomic writer, next to a memcpy of the
-// same bytes measured in the same run. Goals (MB/s of input): hex dump and
-// Intel HEX 400, ASCII strings report and difference report 1000.
+// output through the atomic writer to a file in the build folder (a real file
+// system, where fsync costs what it costs), against a plain write of the same
+// output bytes to the same folder in the same run, alternating: 1 MiB write
+// calls, fsync and rename (what any export that survives a crash must do at
+// least). Hex dump and Intel HEX in both memory states (cold: nothing large
+// freed in the 6 s before each run; warm: as runs follow each other). Goal for
+// hex dump and Intel HEX: ratio (speed over the plain write) at least 0.85.
 #include "core/AsciiStringsExporter.h"
 #include "core/DifferenceReportExporter.h"
 #include "core/HexDumpExporter.h"
 #include "core/IntelHexExporter.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -47,7 +54,7 @@ const std::vector<uint8_t>& document()
 const fs::path& folder()
 {
     static const fs::path path = [] {
-        fs::path p = fs::path("/dev/shm") / ("quorvane-bench-exporters-" + std::to_string(getpid()));
+        fs::path p = fs::path(QUORVANE_BENCH_OUTPUT_DIR) / ("quorvane-bench-exporters-" + std::to_string(getpid()));
         fs::create_directories(p);
         return p;
     }();
@@ -55,7 +62,7 @@ const fs::path& folder()
 }
 
 // The compared file of the difference report: the document with a thousand
-// bytes changed, on tmpfs.
+// bytes changed.
 const fs::path& comparedFile()
 {
     static const fs::path path = [] {
@@ -94,93 +101,120 @@ double peakResidentMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-double gMemcpySeconds = 0;
-
 void finishRun(benchmark::State& state, double goalMBps)
 {
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(documentSize));
     state.counters["goal_MBps"] = goalMBps;
     // The document itself is 256 MiB of it.
     state.counters["peak_RSS_MiB"] = peakResidentMiB();
 }
 
-void BM_Memcpy(benchmark::State& state)
+// The baseline: the export's output written as it stands, in 1 MiB write
+// calls, then fsync and rename over the destination.
+void plainWrite(const std::string& text, const fs::path& destination)
 {
-    std::vector<uint8_t> target(documentSize);
-    const auto& source = document();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        std::memcpy(target.data(), source.data(), documentSize);
-        benchmark::ClobberMemory();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        gMemcpySeconds = gMemcpySeconds == 0 ? seconds : std::min(gMemcpySeconds, seconds);
-        state.SetIterationTime(seconds);
+    const fs::path temporary = destination.parent_path() / ".plain.tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        std::abort();
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, std::min(left, size_t(1) << 20));
+        if (n <= 0)
+            std::abort();
+        p += n;
+        left -= size_t(n);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(documentSize));
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0)
+        std::abort();
 }
 
-// Runs one export per iteration and reports its time relative to memcpy.
-template <typename Export>
-void runExport(benchmark::State& state, double goalMBps, Export&& exportTo)
+// Runs one export per iteration against a plain write of its output (range(0):
+// memory state, 0 cold, 1 warm).
+template <typename Format, typename Export>
+void runExport(benchmark::State& state, double goalMBps, Format&& format, Export&& exportTo)
 {
+    const auto memory = bench::MemoryState(state.range(0));
     const auto& bytes = document();
     const fs::path destination = folder() / "output.txt";
-    double best = 0;
+    const fs::path plainDestination = folder() / "plain.txt";
+    std::string output;
+    format(bytes, [&output](std::string_view piece) { output.append(piece); });
     resetPeakResident();
-    for (auto _ : state) {
-        // Each export creates its file afresh: freeing the previous output's
-        // pages in a rename over it is not the exporter's cost.
-        fs::remove(destination);
-        const auto start = std::chrono::steady_clock::now();
-        exportTo(bytes, destination);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = best == 0 ? seconds : std::min(best, seconds);
-        state.SetIterationTime(seconds);
-    }
+    bench::compare(
+        state, documentSize, "plain write + fsync + rename of the output",
+        [&] {
+            // Each run creates its file afresh: freeing the previous output's
+            // pages in a rename over it is not the exporter's cost.
+            exportTo(bytes, destination);
+        },
+        [&] { plainWrite(output, plainDestination); },
+        [&] {
+            fs::remove(destination);
+            fs::remove(plainDestination);
+            bench::prepareMemory(memory, output.size());
+        });
     state.counters["output_MiB"] = double(fs::file_size(destination)) / 1048576.0;
-    if (gMemcpySeconds > 0)
-        state.counters["x_memcpy"] = best / gMemcpySeconds;
-    state.counters["best_MBps"] = double(documentSize) / best / 1e6;
     finishRun(state, goalMBps);
+    state.SetLabel(std::string(bench::memoryStateName(memory))
+                   + "; ratio = export speed over a plain write + fsync + rename of its output (medians)");
     fs::remove(destination);
+    fs::remove(plainDestination);
 }
 
 void BM_HexDump(benchmark::State& state)
 {
-    runExport(state, 400, [](const std::vector<uint8_t>& bytes, const fs::path& destination) {
-        HexDumpExporter::write(bytes, destination, {});
-    });
+    runExport(
+        state, 400, [](const std::vector<uint8_t>& bytes, const ExportTextSink& sink) { HexDumpExporter::format(bytes, sink); },
+        [](const std::vector<uint8_t>& bytes, const fs::path& destination) {
+            HexDumpExporter::write(bytes, destination, {});
+        });
 }
 
 void BM_IntelHex(benchmark::State& state)
 {
-    runExport(state, 400, [](const std::vector<uint8_t>& bytes, const fs::path& destination) {
-        IntelHexExporter::write(bytes, destination, {});
-    });
+    runExport(
+        state, 400, [](const std::vector<uint8_t>& bytes, const ExportTextSink& sink) { IntelHexExporter::format(bytes, sink); },
+        [](const std::vector<uint8_t>& bytes, const fs::path& destination) {
+            IntelHexExporter::write(bytes, destination, {});
+        });
 }
 
 void BM_AsciiStrings(benchmark::State& state)
 {
-    runExport(state, 1000, [](const std::vector<uint8_t>& bytes, const fs::path& destination) {
-        ASCIIStringsExporter::write(bytes, 4, destination, {});
-    });
+    runExport(
+        state, 1000,
+        [](const std::vector<uint8_t>& bytes, const ExportTextSink& sink) { ASCIIStringsExporter::format(bytes, 4, sink); },
+        [](const std::vector<uint8_t>& bytes, const fs::path& destination) {
+            ASCIIStringsExporter::write(bytes, 4, destination, {});
+        });
 }
 
 void BM_DifferenceReport(benchmark::State& state)
 {
     const fs::path compared = comparedFile();
-    runExport(state, 1000, [&compared](const std::vector<uint8_t>& bytes, const fs::path& destination) {
-        DifferenceReportExporter::write(bytes, compared, "compared.bin", destination, {compared});
-    });
+    runExport(
+        state, 1000,
+        [&compared](const std::vector<uint8_t>& bytes, const ExportTextSink& sink) {
+            DifferenceReportExporter::Report report(bytes, "compared.bin", sink);
+            // The same text as write(): the report over the compared file's bytes.
+            std::ifstream in(compared, std::ios::binary);
+            std::vector<uint8_t> other((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            report.begin(int64_t(other.size()));
+            report.processChunk(other, 0);
+            report.end();
+        },
+        [&compared](const std::vector<uint8_t>& bytes, const fs::path& destination) {
+            DifferenceReportExporter::write(bytes, compared, "compared.bin", destination, {compared});
+        });
 }
 
 } // namespace
 
-BENCHMARK(BM_Memcpy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HexDump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_IntelHex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AsciiStrings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DifferenceReport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HexDump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IntelHex)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AsciiStrings)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DifferenceReport)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
