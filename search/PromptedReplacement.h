@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ByteView.h"
-#include "core/HugePageAllocator.h"
+#include "core/ByteBuffer.h"
 #include "search/SearchModel.h"
 
 #include <cstdint>

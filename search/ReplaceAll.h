@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HugePageAllocator.h"
+#include "core/ByteBuffer.h"
 #include "search/SearchModel.h"
 #include "search/SearchRequest.h"
 

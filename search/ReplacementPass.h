@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HugePageAllocator.h"
+#include "core/ByteBuffer.h"
 #include "search/RepeatedScan.h"
 #include "search/SearchModel.h"
 

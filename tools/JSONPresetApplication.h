@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/HexSelection.h"
-#include "core/HugePageAllocator.h"
+#include "core/ByteBuffer.h"
 #include "tools/JSONPatchPreset.h"
 
 #include <QString>
