@@ -5,10 +5,10 @@
 #include "BenchSupport.h"
 #include "core/Checksum.h"
 #include "tools/ByteCounts.h"
+#include "tools/ByteFrequencyReport.h"
+#include "tools/ChecksumReport.h"
 #include "tools/EntropyMap.h"
 #include "tools/SelectionStatistics.h"
-#include "window/ChecksumReport.h"
-#include "window/FrequencyWindowController.h"
 
 #include <array>
 #include <span>
@@ -54,7 +54,7 @@ void BM_ByteFrequency_vs_plain(benchmark::State& state)
     const auto& d = bench::randomBuffer();
     bench::compare(
         state, d.size(), "plain four-table count",
-        [&] { benchmark::DoNotOptimize(FrequencyWindowController::frequencyReport(d)); },
+        [&] { benchmark::DoNotOptimize(ByteFrequencyReport::report(d)); },
         [&] { benchmark::DoNotOptimize(plainFourTableCount(d)); });
 }
 

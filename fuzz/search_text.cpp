@@ -4,9 +4,9 @@
 // double, text to its scalars); a wildcard pattern's runs, anchor and first
 // match must agree with their definitions on a small fuzzed document.
 #include "FuzzText.h"
+#include "core/TextScalars.h"
 #include "search/SearchCandidates.h"
 #include "search/WildcardHexPattern.h"
-#include "window/TextScalars.h"
 
 #include <bit>
 #include <cstdlib>

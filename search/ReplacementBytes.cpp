@@ -1,9 +1,9 @@
 #include "search/ReplacementBytes.h"
 
 #include "core/HexParser.h"
+#include "core/TextScalars.h"
 #include "search/SearchCandidates.h"
 #include "search/SearchLimits.h"
-#include "window/TextScalars.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/HexParser.h"
 #include "search/SearchLimits.h"
-#include "window/TextScalars.h"
+#include "core/TextScalars.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 
 #include "core/ByteSearch.h"
 #include "core/HexParser.h"
-#include "window/TextScalars.h"
+#include "core/TextScalars.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "core/HexText.h"
 #include "core/NumberText.h"
-#include "window/ChecksumReport.h"
+#include "tools/ChecksumReport.h"
 
 #include <algorithm>
 #include <future>

@@ -2,7 +2,7 @@
 
 #include "core/NumberText.h"
 #include "tools/ByteCounts.h"
-#include "window/ChecksumReport.h"
+#include "tools/ChecksumReport.h"
 
 #include <QStringList>
 

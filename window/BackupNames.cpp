@@ -1,5 +1,7 @@
 #include "window/BackupNames.h"
 
+#include "base/FileNames.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -13,17 +15,9 @@ QString decoded(const std::string& bytes)
 
 } // namespace
 
-NameParts splitExtension(std::string_view fileName)
-{
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == fileName.size())
-        return {std::string(fileName), std::nullopt};
-    return {std::string(fileName.substr(0, dot)), std::string(fileName.substr(dot + 1))};
-}
-
 std::string backupCopyName(std::string_view fileName)
 {
-    NameParts parts = splitExtension(fileName);
+    FileNames::NameParts parts = FileNames::splitExtension(fileName);
     std::string name = std::move(parts.stem) + "-backup";
     if (parts.extension)
         name += "." + *parts.extension;

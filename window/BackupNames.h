@@ -3,22 +3,12 @@
 #include <QString>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
-// The names the two backup commands propose. The extension rule works on the
-// bytes of the last path component: the extension is what follows the last
-// ".", but only when that dot is neither the name's first nor its last
-// character, so ".bashrc" and "name." have none. Pure.
+// The names the two backup commands propose, from the bytes of the last path
+// component split at its extension (FileNames::splitExtension). Pure.
 namespace BackupNames {
-
-struct NameParts {
-    std::string stem;
-    // Without its dot; none when the name has no extension.
-    std::optional<std::string> extension;
-};
-NameParts splitExtension(std::string_view fileName);
 
 // "fw.bin" → "fw-backup.bin", "README" → "README-backup" (bytes).
 std::string backupCopyName(std::string_view fileName);

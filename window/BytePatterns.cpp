@@ -2,7 +2,7 @@
 
 #include "core/HexParser.h"
 #include "window/EditRules.h"
-#include "window/TextScalars.h"
+#include "core/TextScalars.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ByteBuffer.h"
+#include "core/InputLimits.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,8 @@
 // Pure; any thread.
 namespace BytePatterns {
 
-inline constexpr int64_t maxGeneratedInputBytes = 268'435'456;
-inline constexpr int64_t maxTextInputCharacters = 4'194'304;
+using InputLimits::maxGeneratedInputBytes;
+using InputLimits::maxTextInputCharacters;
 
 // The items of the pattern prompt's "Input:" pop-up, by mode index.
 enum InputMode : int { autoMode = 0, hexValuesMode = 1, textUTF8Mode = 2 };

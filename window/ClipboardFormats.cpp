@@ -4,7 +4,7 @@
 #include "base/QuorvaneError.h"
 #include "core/HexParser.h"
 #include "core/HexText.h"
-#include "window/TextScalars.h"
+#include "core/TextScalars.h"
 
 #include <cstring>
 

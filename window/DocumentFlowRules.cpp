@@ -1,8 +1,8 @@
 #include "window/DocumentFlowRules.h"
 
 #include "base/ErrorCodes.h"
+#include "core/BookmarkAdjustment.h"
 #include "core/SecureFileAccess.h"
-#include "window/BookmarkAdjustment.h"
 
 #include <algorithm>
 

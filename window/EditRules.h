@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HexSelection.h"
+#include "core/InputLimits.h"
 
 #include <QString>
 
@@ -14,9 +15,8 @@
 // Pure; any thread.
 namespace EditRules {
 
-inline constexpr int64_t maxGeneratedInputBytes = 268'435'456;
-// Work on this many bytes or more goes to a background task; less runs at once.
-inline constexpr int64_t backgroundThresholdBytes = 1'048'576;
+using InputLimits::backgroundThresholdBytes;
+using InputLimits::maxGeneratedInputBytes;
 
 inline const QString busyEditingText =
     QStringLiteral("Another operation is already running. Wait for it to finish before editing.");

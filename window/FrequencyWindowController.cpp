@@ -1,9 +1,6 @@
 #include "window/FrequencyWindowController.h"
 
-#include "core/NumberText.h"
-
 #include "base/MainThread.h"
-#include "tools/ByteCounts.h"
 #include "window/WindowWidgets.h"
 
 #include <QApplication>
@@ -15,7 +12,6 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 // The top-level widget; it tells its controller when it closes.
 class ReportWindow final : public QWidget {
@@ -84,26 +80,6 @@ FrequencyWindowController::FrequencyWindowController(const QString& report, cons
         window_->move(frame.topLeft());
     }
     textView_->setFocus();
-}
-
-QString FrequencyWindowController::frequencyReport(std::span<const uint8_t> bytes)
-{
-    return frequencyReport(ByteCounts::count(bytes), static_cast<int64_t>(bytes.size()));
-}
-
-QString FrequencyWindowController::frequencyReport(const std::array<int64_t, 256>& counts, int64_t total)
-{
-    QString report = QStringLiteral("Byte  Count      Percent\n---------------------------\n");
-    report.reserve(report.size() + 256 * 32);
-    for (int value = 0; value < 256; ++value) {
-        const int64_t count = counts[size_t(value)];
-        QString countText = QString::number(count);
-        // Left-justified in 11 columns, and never touching the percent.
-        countText = countText.leftJustified(std::max<qsizetype>(11, countText.size() + 1), QLatin1Char(' '));
-        const double percent = total > 0 ? 100.0 * double(count) / double(total) : 0.0;
-        report += QString::asprintf("0x%02X  ", value) + countText + NumberText::fixed(percent, 3, 6) + QStringLiteral("%\n");
-    }
-    return report;
 }
 
 FrequencyWindowController::~FrequencyWindowController()

@@ -4,10 +4,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <array>
-#include <cstdint>
-#include <span>
-
 class QPlainTextEdit;
 class QWidget;
 class ReportWindow;
@@ -25,11 +21,6 @@ public:
 
     FrequencyWindowController(const FrequencyWindowController&) = delete;
     FrequencyWindowController& operator=(const FrequencyWindowController&) = delete;
-
-    // The byte frequency report: a header, then one line per byte value 0x00...0xFF
-    // with its count and share in percent; ends with a line feed. Pure; any thread.
-    static QString frequencyReport(std::span<const uint8_t> bytes);
-    static QString frequencyReport(const std::array<int64_t, 256>& counts, int64_t total);
 
     QWidget* window() const;
     QPlainTextEdit* textView() const { return textView_; }

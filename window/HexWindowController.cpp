@@ -2,6 +2,7 @@
 
 #include "window/WindowCascade.h"
 
+#include "core/BookmarkAdjustment.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "document/HexDocument.h"
@@ -9,7 +10,6 @@
 #include "editor_view/HexFileDropView.h"
 #include "interaction/Interaction.h"
 #include "interaction/MenuBarFactory.h"
-#include "window/BookmarkAdjustment.h"
 #include "window/FrequencyWindowController.h"
 #include "window/StatusText.h"
 #include "window/WindowWidgets.h"

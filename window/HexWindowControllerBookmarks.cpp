@@ -11,7 +11,7 @@
 #include "window/BookmarkRules.h"
 #include "window/BookmarksFile.h"
 #include "window/FrequencyWindowController.h"
-#include "window/ReportViewerText.h"
+#include "core/ReportViewerText.h"
 #include "window/WindowWidgets.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "interaction/Interaction.h"
 #include "window/ClipboardAccess.h"
 #include "window/EditRules.h"
-#include "window/TextScalars.h"
+#include "core/TextScalars.h"
 #include "window/WindowWidgets.h"
 
 namespace {

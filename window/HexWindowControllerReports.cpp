@@ -4,7 +4,8 @@
 
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
-#include "window/ChecksumReport.h"
+#include "tools/ByteFrequencyReport.h"
+#include "tools/ChecksumReport.h"
 #include "window/FrequencyWindowController.h"
 #include "window/WindowWidgets.h"
 
@@ -35,7 +36,7 @@ void HexWindowController::showByteFrequency()
     QPointer<HexWindowController> self(this);
     runBackgroundSnapshotTask(
         QStringLiteral("Calculating byte frequency…"), std::nullopt,
-        [](ByteView bytes) { return FrequencyWindowController::frequencyReport(bytes.span()); },
+        [](ByteView bytes) { return ByteFrequencyReport::report(bytes.span()); },
         [self](BackgroundResult<QString> result) {
             if (!self)
                 return;

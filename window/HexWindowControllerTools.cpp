@@ -9,7 +9,7 @@
 #include "editor_view/HexEditorView.h"
 #include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
-#include "window/FileComparison.h"
+#include "tools/FileComparison.h"
 #include "window/WindowWidgets.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "core/HexParser.h"
 #include "core/HexText.h"
 #include "window/BytePatterns.h"
-#include "window/TextScalars.h"
+#include "core/TextScalars.h"
 
 #include <algorithm>
 #include <limits>

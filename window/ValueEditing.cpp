@@ -2,7 +2,7 @@
 
 #include "core/HexParser.h"
 #include "window/BytePatterns.h"
-#include "window/TextScalars.h"
+#include "core/TextScalars.h"
 
 namespace ValueEditing {
 

@@ -1,10 +1,10 @@
 #include "search/PromptedReplacement.h"
+#include "core/BookmarkAdjustment.h"
 #include "search/ReplaceAll.h"
 #include "search/ReplacementBytes.h"
 #include "search/SearchCandidates.h"
 #include "support/ExpectError.h"
 #include "support/NaiveByteSearch.h"
-#include "window/BookmarkAdjustment.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "tools/ChecksumRangeReport.h"
 #include "tools/EntropyMap.h"
 #include "tools/SelectionStatistics.h"
-#include "window/ChecksumReport.h"
+#include "tools/ChecksumReport.h"
 
 #include "support/TempDir.h"
 

@@ -1,7 +1,4 @@
-#include "search/SearchRequest.h"
-#include "window/ChecksumReport.h"
-#include "window/FrequencyWindowController.h"
-#include "window/BookmarkAdjustment.h"
+#include "core/BookmarkAdjustment.h"
 #include "window/BusyRunner.h"
 #include "window/StatusText.h"
 #include "window/UndoRecords.h"
@@ -160,23 +157,6 @@ TEST(UndoRecords, UndoDepthFromTheDocumentLimit)
     EXPECT_EQ(UndoRecords::cappedUndoLevels(17, 1024 * MiB), 16);
 }
 
-TEST(SearchRequest, DefaultAndRawValues)
-{
-    const SearchRequest request;
-    EXPECT_EQ(request.mode, SearchMode::textString);
-    EXPECT_EQ(request.textEncoding, SearchTextEncoding::editor);
-    EXPECT_EQ(request.direction, SearchDirection::forward);
-    EXPECT_FALSE(request.caseSensitive || request.promptOnReplace);
-    EXPECT_TRUE(request.searchText.isEmpty() && request.replaceText.isEmpty());
-    EXPECT_EQ(searchModeFromRaw(3), SearchMode::floatingPointNumber);
-    EXPECT_EQ(searchModeFromRaw(4), std::nullopt);
-    EXPECT_EQ(searchTextEncodingFromRaw(4), SearchTextEncoding::utf16BigEndian);
-    EXPECT_EQ(searchTextEncodingFromRaw(5), std::nullopt);
-    EXPECT_EQ(searchDirectionFromRaw(0), SearchDirection::all);
-    EXPECT_EQ(searchDirectionFromRaw(3), std::nullopt);
-    EXPECT_EQ(searchDirectionFromRaw(-1), std::nullopt);
-}
-
 TEST(BusyRunner, SnapshotViewsShareOrCopy)
 {
     auto buffer = std::make_shared<ByteBuffer>(ByteBuffer{1, 2, 3, 4});
@@ -187,68 +167,4 @@ TEST(BusyRunner, SnapshotViewsShareOrCopy)
     EXPECT_NE(part.buffer(), whole.buffer());
     EXPECT_EQ(part.size(), 2);
     EXPECT_EQ(part.data()[0], 2);
-}
-
-TEST(Reports, ByteFrequencyLines)
-{
-    const auto lineOf = [](const QString& report, int value) { return report.split('\n')[2 + value]; };
-    const QString empty = FrequencyWindowController::frequencyReport(std::span<const uint8_t>());
-    EXPECT_TRUE(empty.startsWith("Byte  Count      Percent\n---------------------------\n"));
-    EXPECT_TRUE(empty.endsWith("\n"));
-    EXPECT_EQ(empty.count('\n'), 258);
-    EXPECT_EQ(lineOf(empty, 0x41), "0x41  0           0.000%");
-    const std::vector<uint8_t> one{0x41};
-    EXPECT_EQ(lineOf(FrequencyWindowController::frequencyReport(one), 0x41), "0x41  1          100.000%");
-    const std::vector<uint8_t> three{0x41, 0, 0};
-    EXPECT_EQ(lineOf(FrequencyWindowController::frequencyReport(three), 0x41), "0x41  1          33.333%");
-    EXPECT_EQ(lineOf(FrequencyWindowController::frequencyReport(three), 0x00), "0x00  2          66.667%");
-    // An exact tie rounds to even, as C printf does: 1 of 1,600 bytes is exactly 0.0625 %.
-    std::array<int64_t, 256> tie{};
-    tie[0x00] = 1;
-    tie[0x01] = 1599;
-    EXPECT_EQ(lineOf(FrequencyWindowController::frequencyReport(tie, 1600), 0x00), "0x00  1           0.062%");
-    std::array<int64_t, 256> counts{};
-    counts[0xFF] = 12'345'678'901;
-    EXPECT_EQ(lineOf(FrequencyWindowController::frequencyReport(counts, counts[0xFF]), 0xFF), "0xFF  12345678901 100.000%");
-    // The counting path with its interleaved tables agrees with a plain count.
-    const std::vector<uint8_t> mixed = [] {
-        std::vector<uint8_t> bytes(1027);
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = uint8_t(i * i % 7);
-        return bytes;
-    }();
-    std::array<int64_t, 256> plain{};
-    for (uint8_t b : mixed)
-        ++plain[b];
-    EXPECT_EQ(FrequencyWindowController::frequencyReport(mixed), FrequencyWindowController::frequencyReport(plain, 1027));
-}
-
-TEST(Reports, ChecksumLines)
-{
-    const QStringList empty = ChecksumReport::report(ChecksumReport::scopeLine({0, 0}, 0), {}).split('\n');
-    ASSERT_EQ(empty.size(), 11);
-    EXPECT_EQ(empty[0], "Full document");
-    EXPECT_EQ(empty[1], "Size: 0 bytes");
-    EXPECT_EQ(empty[2], "CRC32: 00000000");
-    EXPECT_EQ(empty[3], "Adler32: 00000001");
-    EXPECT_EQ(empty[4], "SUM8: 00");
-    EXPECT_EQ(empty[7], "MD5: d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(empty[8], "SHA-1: da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    EXPECT_EQ(empty[10], "Entropy: 0.0000 bits/byte");
-
-    const std::vector<uint8_t> ff{0xFF, 0xFF};
-    const QStringList sums = ChecksumReport::report("x", ff).split('\n');
-    EXPECT_EQ(sums[4], "SUM8: FE");
-    EXPECT_EQ(sums[5], "SUM16: 01FE");
-    EXPECT_EQ(sums[6], "SUM32: 000001FE");
-
-    std::vector<uint8_t> all(512);
-    for (size_t i = 0; i < all.size(); ++i)
-        all[i] = uint8_t(i);
-    EXPECT_DOUBLE_EQ(ChecksumReport::entropyValue(all), 8.0);
-    EXPECT_EQ(ChecksumReport::scopeLine({16, 1}, 100), "Selection 0x00000010 - 0x00000010");
-    EXPECT_EQ(ChecksumReport::scopeLine({0x100000000, 2}, 0x200000000), "Selection 0x100000000 - 0x100000001");
-    EXPECT_EQ(ChecksumReport::scopeLine({100, 5}, 100), "Full document");
-    EXPECT_EQ(ChecksumReport::scope({100, 5}, 100), (HexSelection{0, 100}));
-    EXPECT_EQ(ChecksumReport::scope({90, 50}, 100), (HexSelection{90, 10}));
 }

@@ -1,4 +1,4 @@
-#include "window/TextScalars.h"
+#include "core/TextScalars.h"
 
 #include <QChar>
 

@@ -1,4 +1,4 @@
-#include "window/BookmarkAdjustment.h"
+#include "core/BookmarkAdjustment.h"
 
 #include <algorithm>
 #include <limits>

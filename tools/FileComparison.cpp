@@ -1,4 +1,4 @@
-#include "window/FileComparison.h"
+#include "tools/FileComparison.h"
 
 #include "core/HexText.h"
 #include "core/QuorvaneResourceLimits.h"

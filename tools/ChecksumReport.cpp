@@ -1,4 +1,4 @@
-#include "window/ChecksumReport.h"
+#include "tools/ChecksumReport.h"
 
 #include "core/HexText.h"
 #include "core/NumberText.h"

@@ -1,4 +1,4 @@
-#include "window/ReportViewerText.h"
+#include "core/ReportViewerText.h"
 
 #include <QChar>
 
