@@ -2,7 +2,8 @@
 // matches (one every 64 bytes of random data), against one memmem pass that
 // counts the same matches plus one copy of a result-sized buffer (a plain
 // malloc, freshly allocated each time, as ours is). Also with bookmarks, which
-// are carried in the same pass.
+// are carried in the same pass. range(0): the memory state, 0 cold, 1 warm
+// (the result is a fresh buffer of 68 MiB for both sides).
 #include "BenchSupport.h"
 #include "search/ReplaceAll.h"
 #include "search/ReplacementBytes.h"
@@ -71,6 +72,7 @@ void baseline(const Fixture& f)
 void run(benchmark::State& state, const std::vector<int64_t>& bookmarks)
 {
     const Fixture& f = fixture();
+    const auto memory = bench::MemoryState(state.range(0));
     bench::compare(
         state, f.data.size(), "memmem count + one copy",
         [&] {
@@ -79,7 +81,10 @@ void run(benchmark::State& state, const std::vector<int64_t>& bookmarks)
             if (r.replacements != matchCount || r.bytes.size() != documentBytes + size_t(matchCount) * 4)
                 std::abort();
         },
-        [&] { baseline(f); });
+        [&] { baseline(f); },
+        [&] { bench::prepareMemory(memory, documentBytes + size_t(matchCount) * 4); });
+    state.SetLabel(std::string(bench::memoryStateName(memory)) + "; ratio = our speed over " +
+                   "one memmem pass counting the matches plus one copy of the result (medians)");
 }
 
 void BM_ReplaceAll4To8_vs_memmemCountAndCopy(benchmark::State& state) { run(state, {}); }
@@ -95,8 +100,9 @@ void BM_ReplaceAll4To8WithBookmarks_vs_memmemCountAndCopy(benchmark::State& stat
 
 } // namespace
 
-BENCHMARK(BM_ReplaceAll4To8_vs_memmemCountAndCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_ReplaceAll4To8_vs_memmemCountAndCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_ReplaceAll4To8WithBookmarks_vs_memmemCountAndCopy)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);

@@ -133,7 +133,11 @@ void ReplacementPass::append(std::span<const uint8_t> bytes)
     }
     const size_t at = out.size();
     out.resize(needed);
-    std::memcpy(out.data() + at, bytes.data(), bytes.size());
+    // Long runs (the tail behind the last occurrence) fill their fresh pages in parallel.
+    if (bytes.size() >= ByteBuffers::largeBytes)
+        ByteBuffers::copy(out.data() + at, bytes.data(), bytes.size());
+    else
+        std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
 
 void ReplacementPass::carryBookmarks(int64_t inputOffset, int64_t newOffset, int64_t removed, int64_t inserted)
