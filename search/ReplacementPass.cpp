@@ -1,5 +1,7 @@
 #include "search/ReplacementPass.h"
 
+#include "core/BookmarkAdjustment.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -17,31 +19,6 @@ bool ascendingWithin(const std::vector<int64_t>& bookmarks, int64_t size)
         previous = b;
     }
     return true;
-}
-
-// The bookmark rule of one edit, applied to the whole list: below the start
-// stays, inside the removed range goes, at or behind its end moves by the
-// change in length (never below the start), saturating.
-void adjustEveryBookmark(std::vector<int64_t>& bookmarks, int64_t start, int64_t removed, int64_t inserted)
-{
-    const int64_t s = std::max<int64_t>(start, 0);
-    int64_t e = 0;
-    if (__builtin_add_overflow(s, removed, &e))
-        e = largest;
-    const int64_t delta = inserted - removed;
-    std::vector<int64_t> kept;
-    kept.reserve(bookmarks.size());
-    for (int64_t b : bookmarks) {
-        if (b < s) {
-            kept.push_back(b);
-        } else if (b >= e) {
-            int64_t moved = 0;
-            if (__builtin_add_overflow(b, delta, &moved))
-                moved = delta > 0 ? largest : s;
-            kept.push_back(std::max(s, moved));
-        }
-    }
-    bookmarks = std::move(kept);
 }
 
 } // namespace
@@ -143,7 +120,7 @@ void ReplacementPass::append(std::span<const uint8_t> bytes)
 void ReplacementPass::carryBookmarks(int64_t inputOffset, int64_t newOffset, int64_t removed, int64_t inserted)
 {
     if (!mergeable_) {
-        adjustEveryBookmark(bookmarks_, newOffset, removed, inserted);
+        bookmarks_ = BookmarkAdjustment::adjustedForEdit(bookmarks_, newOffset, removed, inserted);
         return;
     }
     // In input offsets: bookmarks before the occurrence are final (shifted by
