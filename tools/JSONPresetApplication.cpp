@@ -71,8 +71,10 @@ RuleResult applyJSONPresetRule(std::span<const uint8_t> source, std::span<const 
         return moved;
     };
 
+    // The occurrences of linearIndex, with its table built once for the rule.
+    ByteSearch::ForwardMatcher matcher(find);
     while (pos <= n - f) {
-        const std::optional<int64_t> found = ByteSearch::linearIndex(find, source, pos);
+        const std::optional<int64_t> found = matcher.next(source, pos);
         if (!found)
             break;
         const int64_t p = *found;
