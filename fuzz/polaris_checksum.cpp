@@ -13,6 +13,26 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
+    // Odd first bytes get a plausible first image, left as the input says
+    // where bit 1 is set, so the later checks and the fix are reached too.
+    if (size >= 34 && (data[0] & 1)) {
+        bytes[0] = 0x55;
+        bytes[1] = 0xAA;
+        const size_t units = std::max<size_t>(1, std::min<size_t>(bytes[2], size / 512));
+        bytes[2] = uint8_t(units);
+        const size_t p = 0x22 + bytes[0x18] % 64;
+        if (!(data[0] & 2) && p + 24 <= size) {
+            bytes[0x18] = uint8_t(p);
+            bytes[0x19] = 0;
+            const uint8_t pcir[] = {'P', 'C', 'I', 'R', 0x02, 0x10};
+            std::copy(std::begin(pcir), std::end(pcir), bytes.begin() + p);
+            bytes[p + 0x0A] = 24;
+            bytes[p + 0x0B] = 0;
+            bytes[p + 0x10] = uint8_t(units);
+            bytes[p + 0x11] = 0;
+            bytes[p + 0x14] = 0;
+        }
+    }
     const auto outcome = PolarisChecksum::validatePCIRomForPolarisPreset(bytes);
     const auto* validation = std::get_if<PolarisChecksum::PCIRomValidation>(&outcome);
     if (!validation)

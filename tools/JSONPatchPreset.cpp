@@ -1,10 +1,13 @@
 #include "tools/JSONPatchPreset.h"
 
+#include "base/FileNames.h"
 #include "core/HexParser.h"
+#include "core/TextScalars.h"
 #include "base/QuorvaneError.h"
 #include "core/SecureFileAccess.h"
 #include "base/ErrorCodes.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,8 +21,7 @@ namespace {
 // lone surrogate counts as one.
 bool tooLong(const QString& name)
 {
-    return name.size() > JSONPatchPreset::maxNameCodePoints
-        && name.toUcs4().size() > JSONPatchPreset::maxNameCodePoints;
+    return TextScalars::exceedsScalarCount(name, JSONPatchPreset::maxNameCodePoints);
 }
 
 QuorvaneError invalidRule(qsizetype index)
@@ -89,7 +91,12 @@ JSONPatchPreset parseJSONPatchPreset(const QByteArray& bytes, const QString& def
     return preset;
 }
 
-JSONPatchPreset readJSONPatchPreset(const std::filesystem::path& path, const QString& defaultName, int64_t maxFileBytes)
+QString defaultPresetName(const std::filesystem::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(FileNames::splitExtension(path.filename().native()).stem));
+}
+
+JSONPatchPreset readJSONPatchPreset(const std::filesystem::path& path, int64_t maxFileBytes)
 {
     QByteArray bytes;
     try {
@@ -99,5 +106,5 @@ JSONPatchPreset readJSONPatchPreset(const std::filesystem::path& path, const QSt
             throw QuorvaneError::app(ErrorCode::presetFileTooLarge, u"Preset file is too large to import safely."_s);
         throw;
     }
-    return parseJSONPatchPreset(bytes, defaultName, maxFileBytes);
+    return parseJSONPatchPreset(bytes, defaultPresetName(path), maxFileBytes);
 }

@@ -32,7 +32,11 @@ struct JSONPatchPreset {
 // with the JSON parser's own text; the first fault found ends the parse.
 JSONPatchPreset parseJSONPatchPreset(const QByteArray& bytes, const QString& defaultName, int64_t maxFileBytes);
 
-// Reads the file through the stable read and parses it. A file over
-// maxFileBytes raises 2104; other read errors pass through. The default name is
-// the file's name without its last extension, which the caller derives.
-JSONPatchPreset readJSONPatchPreset(const std::filesystem::path& path, const QString& defaultName, int64_t maxFileBytes);
+// The name of a preset without one: the file's name without its last
+// extension, where a leading dot starts no extension ("Fix.patch.json" gives
+// "Fix.patch", ".rules" stays ".rules").
+QString defaultPresetName(const std::filesystem::path& path);
+
+// Reads the file through the stable read and parses it with the file's default
+// name. A file over maxFileBytes raises 2104; other read errors pass through.
+JSONPatchPreset readJSONPatchPreset(const std::filesystem::path& path, int64_t maxFileBytes);

@@ -108,12 +108,20 @@ TEST(JSONPatchPreset, ReadsFilesAndRefusesLargeOnes)
 {
     TempDir dir;
     const auto path = dir.write("Fix.patch.json", std::string(R"({"rules": [{"find": "01", "replace": "02"}]})"));
-    const JSONPatchPreset preset = readJSONPatchPreset(path, QStringLiteral("Fix.patch"), limit);
+    const JSONPatchPreset preset = readJSONPatchPreset(path, limit);
     EXPECT_EQ(preset.name.toStdString(), "Fix.patch");
     EXPECT_EQ(preset.rules.size(), 1u);
-    EXPECT_APP_ERROR(readJSONPatchPreset(path, QStringLiteral("x"), 10), 2104, "Preset file is too large to import safely.");
-    const QuorvaneError missing = errorFrom([&] { readJSONPatchPreset(dir.file("absent.json"), QString(), limit); });
+    EXPECT_APP_ERROR(readJSONPatchPreset(path, 10), 2104, "Preset file is too large to import safely.");
+    const QuorvaneError missing = errorFrom([&] { readJSONPatchPreset(dir.file("absent.json"), limit); });
     EXPECT_TRUE(missing.isPosix());
+}
+
+TEST(JSONPatchPreset, DefaultNameDropsOnlyTheLastExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {{"/p/Fix.patch.json", "Fix.patch"}, {"/p/.rules", ".rules"},
+        {"/p/preset", "preset"}, {"/p/name.", "name."}, {"/p/a.b/c", "c"}, {"/p/caf\xC3\xA9.json", "caf\u00E9"}};
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(defaultPresetName(path), QString::fromUtf8(name)) << path;
 }
 
 } // namespace
