@@ -19,7 +19,7 @@ MenuState take(const HexWindowController* controller, const QWidget* focusedText
     state.hasFileURL = controller->hasFileURLForMenu();
     state.canUndo = controller->hexDocument->undoManager().canUndo();
     state.canRedo = controller->hexDocument->undoManager().canRedo();
-    state.bookmarkCount = int64_t(controller->bookmarks.size());
+    state.bookmarkCount = int64_t(controller->context().bookmarks().size());
     state.selection = controller->editor->selection();
     // The document's own storage: the view may briefly hold the one a read replaced.
     state.byteCount = controller->hexDocument->storage()->count();

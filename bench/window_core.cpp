@@ -8,6 +8,7 @@
 #include "core/HexStorage.h"
 #include "document/HexDocument.h"
 #include "window/HexWindowController.h"
+#include "window/EditRoute.h"
 
 #include <QApplication>
 
@@ -34,7 +35,7 @@ void BM_UndoRecordOfRangeEdit(benchmark::State& state)
     bench::compare(
         state, 4096, "whole-buffer copy",
         [&] {
-            controller.registerUndoEdit(int64_t(bench::bufferBytes / 2), 4096, 4096, QStringLiteral("Edit"));
+            controller.context().edits().registerUndoEdit(int64_t(bench::bufferBytes / 2), 4096, 4096, QStringLiteral("Edit"));
             document->undoManager().removeAllActions(&controller);
         },
         [&] {

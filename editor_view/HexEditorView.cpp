@@ -762,21 +762,9 @@ bool HexEditorView::canApplyEdit(int64_t removedCount, int64_t insertedCount)
 
 bool HexEditorView::prepareCapacity(int64_t newCount)
 {
+    // Before the edit is announced: afterwards the replacement cannot fail.
     try {
-        ByteBuffer& bytes = storage_->mutableBytes();
-        const auto wanted = static_cast<size_t>(newCount);
-        if (bytes.capacity() >= wanted)
-            return true;
-        // Room to grow, so that typing in insert mode costs one memmove per byte.
-        const size_t roomy = bytes.size() + bytes.size() / 2;
-        if (roomy > wanted) {
-            try {
-                bytes.reserve(roomy);
-                return true;
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        bytes.reserve(wanted);
+        storage_->reserve(newCount);
         return true;
     } catch (const std::exception&) {
         interaction().beep();
@@ -786,16 +774,7 @@ bool HexEditorView::prepareCapacity(int64_t newCount)
 
 void HexEditorView::replaceBytes(int64_t start, int64_t removedCount, std::span<const uint8_t> inserted)
 {
-    ByteBuffer& bytes = storage_->mutableBytes();
-    const auto s = static_cast<size_t>(start);
-    const auto removed = static_cast<size_t>(std::clamp<int64_t>(removedCount, 0, int64_t(bytes.size()) - start));
-    const size_t common = std::min(removed, inserted.size());
-    if (common)
-        std::memcpy(bytes.data() + s, inserted.data(), common);
-    if (inserted.size() > removed)
-        bytes.insert(bytes.begin() + ptrdiff_t(s + common), inserted.begin() + ptrdiff_t(common), inserted.end());
-    else if (removed > inserted.size())
-        bytes.erase(bytes.begin() + ptrdiff_t(s + common), bytes.begin() + ptrdiff_t(s + removed));
+    storage_->replace(start, removedCount, inserted);
 }
 
 void HexEditorView::announceEdit(int64_t start, int64_t removedCount, int64_t insertedCount)
@@ -838,7 +817,7 @@ void HexEditorView::editHexNibble(uint8_t v)
                     Q_ASSERT(announcedHighDigitOffset_ == c);
 #endif
                 }
-                storage_->mutableBytes()[size_t(c)] = n;
+                replaceBytes(c, 1, {&n, 1});
                 pendingLowNibbleEditAnnouncement_ = false;
                 setCaretOffset(clampedOffset(c, 1));
                 reportEdit();
@@ -884,8 +863,8 @@ void HexEditorView::editHexNibble(uint8_t v)
         setCaretOffset(p);
     }
 
-    uint8_t& target = storage_->mutableBytes()[size_t(caretOffset_)];
-    target = uint8_t((target & 0x0F) | (v << 4));
+    const auto high = uint8_t((storage_->at(caretOffset_) & 0x0F) | (v << 4));
+    replaceBytes(caretOffset_, 1, {&high, 1});
     pendingLowNibbleEditAnnouncement_ = false;
     editingHighNibble_ = false;
 #ifndef NDEBUG

@@ -10,8 +10,13 @@
 #include "editor_view/HexFileDropView.h"
 #include "interaction/Interaction.h"
 #include "interaction/MenuBarFactory.h"
-#include "window/FrequencyWindowController.h"
+#include "window/BytePatterns.h"
+#include "window/ClipboardFormats.h"
+#include "window/EditRoute.h"
+#include "window/EditRules.h"
+#include "window/ReportWindows.h"
 #include "window/StatusText.h"
+#include "window/ToolCommands.h"
 #include "window/WindowWidgets.h"
 
 #include <QApplication>
@@ -46,6 +51,14 @@ const QColor secondaryLabelColor = QColor::fromRgbF(0.6, 0.6, 0.63);
 
 } // namespace
 
+// The pure units carry the same limits as the window.
+static_assert(EditRules::maxGeneratedInputBytes == HexWindowController::maxGeneratedInputBytes);
+static_assert(BytePatterns::maxGeneratedInputBytes == HexWindowController::maxGeneratedInputBytes);
+static_assert(BytePatterns::maxTextInputCharacters == HexWindowController::maxTextInputCharacters);
+static_assert(EditRules::backgroundThresholdBytes == HexWindowController::backgroundEditThresholdBytes);
+static_assert(ClipboardFormats::maxClipboardTextSourceBytes == HexWindowController::maxClipboardTextSourceBytes);
+static_assert(ClipboardFormats::maxPastedOutputBytes == HexWindowController::maxGeneratedInputBytes);
+
 // ---- Construction -------------------------------------------------------------
 
 HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
@@ -55,6 +68,8 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     , inspector(new ElidedLabel(QString(), Qt::ElideRight))
 {
     assertMainThread();
+    context_ = std::make_unique<WindowContext>(*this);
+    tools_ = std::make_unique<ToolCommands>(*context_);
     auto* window = new HexDocumentWindow;
     window_ = window;
     window->setObjectName(QStringLiteral("hexDocumentWindow"));
@@ -98,9 +113,7 @@ HexWindowController::~HexWindowController()
     editor->setFileDropHandler({});
     if (dropView_)
         dropView_->setFileDropHandler({});
-    for (const auto& report : retainedUtilityWindows)
-        disconnect(report.get(), nullptr, this, nullptr);
-    retainedUtilityWindows.clear();
+    tools_.reset();
     if (window_) {
         window_->closeHandler = nullptr;
         // Never delete a widget inside its own close event.
@@ -128,9 +141,8 @@ HexWindowController* HexWindowController::controllerOwning(const QWidget* window
     for (HexWindowController* controller : liveControllers()) {
         if (controller->window_ == window)
             return controller;
-        for (const auto& report : controller->retainedUtilityWindows)
-            if (report->window() == window)
-                return controller;
+        if (controller->context_->reports().owns(window))
+            return controller;
     }
     return nullptr;
 }
@@ -382,26 +394,12 @@ void HexWindowController::setWindowEdited(bool edited)
 void HexWindowController::hexEditorWillEdit(HexEditorView&, int64_t start, int64_t removedCount,
                                             int64_t insertedCount, const QString& actionName)
 {
-    assertMainThread();
-    editorMutationWasAnnounced = true;
-    editorMutationHasUndo = registerUndoEdit(start, removedCount, insertedCount, actionName);
-    // After the registration: the record keeps the list as it was before the shift.
-    adjustBookmarksForEdit(start, removedCount, insertedCount);
+    context_->edits().viewWillEdit(start, removedCount, insertedCount, actionName);
 }
 
 void HexWindowController::hexEditorDidEdit(HexEditorView&)
 {
-    assertMainThread();
-    if (!editorMutationWasAnnounced) {
-        if (!hexDocument->isEdited())
-            hexDocument->noteUnrecordedChange();
-    } else if (!editorMutationHasUndo) {
-        hexDocument->noteUnrecordedChange();
-    }
-    editorMutationWasAnnounced = false;
-    editorMutationHasUndo = false;
-    ++editGeneration_;
-    updateStatus();
+    context_->edits().viewDidEdit();
 }
 
 void HexWindowController::hexEditorSelectionDidChange(HexEditorView&)
@@ -452,233 +450,7 @@ void HexWindowController::setEditingEnabled(bool enabled)
     editor->redrawVisibleArea();
 }
 
-void HexWindowController::runBackgroundSelectionMutationTask(
-    const QString& statusText, HexSelection selection, std::function<void(ByteBuffer&)> work,
-    std::function<void(BackgroundResult<ByteBuffer>)> completion)
-{
-    assertMainThread();
-    using Result = BackgroundResult<ByteBuffer>;
-    const HexSelection range = selection.normalized(storage().count());
-    mutationOrigin_ = MutationOrigin{hexDocument->storage(), &storage(), editGeneration_};
-    if (range.length < backgroundEditThresholdBytes) {
-        auto task = [&] {
-            ByteBuffer bytes = storage().copyRange(range);
-            work(bytes);
-            return bytes;
-        };
-        completion(BusyRunner::runCatching(task));
-        return;
-    }
-    if (!beginBusyStatus(statusText)) {
-        completion(Result(std::in_place_index<1>, BusyRunner::busyError()));
-        return;
-    }
-    BusyRunner::startOnPool<ByteBuffer>(
-        [work = std::move(work), whole = storageSnapshot(), range]() mutable {
-            auto task = [&] {
-                const ByteView view = whole.subview(range.start, range.length);
-                // Filled in parallel: the first touch of a fresh document-sized copy dominates otherwise.
-                ByteBuffer bytes = ByteBuffers::copyOf(view.span());
-                work(bytes);
-                return bytes;
-            };
-            Result result = BusyRunner::runCatching(task);
-            whole = ByteView();
-            return result;
-        },
-        finisher<ByteBuffer>(QPointer<HexWindowController>(this), std::move(completion)));
-}
-
-bool HexWindowController::applyCompletedSelectionMutation(const BackgroundResult<ByteBuffer>& result,
-                                                          HexSelection originalSelection, const QString& actionName)
-{
-    assertMainThread();
-    const std::optional<MutationOrigin> origin = std::exchange(mutationOrigin_, std::nullopt);
-    if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-        showError(actionName + QStringLiteral(" Failed"), *error);
-        return false;
-    }
-    // A prompt's event loop may have started a load into this window meanwhile.
-    if (refuseWhileBusy(actionName))
-        return false;
-    const ByteBuffer& bytes = std::get<0>(result);
-    const HexSelection range = originalSelection.normalized(storage().count());
-    // Beyond the length: the result is stale when another storage was installed or
-    // the bytes changed since the work started (busy normally rules both out).
-    const bool stale = origin
-        && (origin->storage.expired() || origin->object != &storage() || origin->generation != editGeneration_);
-    if (stale || range.length != static_cast<int64_t>(bytes.size())) {
-        showError(actionName, BusyRunner::selectionChangedError());
-        return false;
-    }
-    if (storage().bytesEqual(range, bytes)) {
-        updateStatus();
-        return false;
-    }
-    const bool registered = registerUndoEdit(range.start, range.length, range.length, actionName);
-    try {
-        storage().replace(range.start, range.length, bytes);
-    } catch (const std::bad_alloc&) {
-        showError(actionName + QStringLiteral(" Failed"), QuorvaneError::outOfMemory());
-        return false;
-    }
-    markManualEdit(range.start, range, registered);
-    return true;
-}
-
 // ---- Undo ---------------------------------------------------------------------------
-
-void HexWindowController::dropUndoHistory()
-{
-    hexDocument->undoManager().removeAllActions(this);
-}
-
-bool HexWindowController::registerUndoEdit(int64_t start, int64_t removedCount, int64_t insertedCount,
-                                           const QString& actionName)
-{
-    assertMainThread();
-    UndoManager& undo = hexDocument->undoManager();
-    if (!undo.isUndoRegistrationEnabled()) {
-        dropUndoHistory();
-        return false;
-    }
-    const UndoRecords::EditPlan plan = UndoRecords::planEdit(storage().count(), start, removedCount, insertedCount);
-    if (!plan.fits) {
-        dropUndoHistory();
-        return false;
-    }
-    try {
-        auto record = std::make_shared<UndoEditRecord>();
-        record->start = plan.start;
-        record->replacementLength = plan.replaced;
-        // A copy, not a view: the edit that follows may change these bytes in place.
-        if (plan.removed >= 1)
-            record->restoreBytes = storage().copyRange({plan.start, plan.kept});
-        if (plan.keepsBookmarks)
-            record->bookmarks = bookmarks;
-        record->caretOffset = editor->caretOffset();
-        record->selection = editor->selection();
-        registerEditRecord(std::move(record), actionName);
-        return true;
-    } catch (const std::bad_alloc&) {
-        // No room for the record: the edit goes ahead without undo, like one over the bound.
-        dropUndoHistory();
-        return false;
-    }
-}
-
-bool HexWindowController::registerUndoSnapshot(const QString& actionName, std::optional<int64_t> resultingByteCount)
-{
-    assertMainThread();
-    UndoManager& undo = hexDocument->undoManager();
-    if (!undo.isUndoRegistrationEnabled() || !UndoRecords::snapshotFits(storage().count(), resultingByteCount)) {
-        dropUndoHistory();
-        return false;
-    }
-    auto snapshot = std::make_shared<UndoSnapshot>();
-    snapshot->bytes = storageSnapshot();
-    snapshot->bookmarks = bookmarks;
-    snapshot->caretOffset = editor->caretOffset();
-    snapshot->selection = editor->selection();
-    registerSnapshot(std::move(snapshot), actionName);
-    return true;
-}
-
-void HexWindowController::registerEditRecord(std::shared_ptr<const UndoEditRecord> record, const QString& actionName)
-{
-    QPointer<HexWindowController> self(this);
-    hexDocument->undoManager().registerUndo(this, actionName, [self, record, actionName] {
-        assertMainThread();
-        if (self)
-            self->restoreEditRecord(*record, actionName);
-    });
-}
-
-void HexWindowController::registerSnapshot(std::shared_ptr<const UndoSnapshot> snapshot, const QString& actionName)
-{
-    QPointer<HexWindowController> self(this);
-    hexDocument->undoManager().registerUndo(this, actionName, [self, snapshot, actionName] {
-        assertMainThread();
-        if (self)
-            self->restoreStorageSnapshot(*snapshot, actionName);
-    });
-}
-
-void HexWindowController::adjustBookmarksForEdit(int64_t start, int64_t removedCount, int64_t insertedCount)
-{
-    assertMainThread();
-    std::vector<int64_t> adjusted = BookmarkAdjustment::adjustedForEdit(bookmarks, start, removedCount, insertedCount);
-    if (adjusted == bookmarks)
-        return;
-    bookmarks = std::move(adjusted);
-    Q_EMIT stateChanged();
-}
-
-void HexWindowController::placeEditorState(int64_t caretOffset, HexSelection selection)
-{
-    const int64_t count = storage().count();
-    editor->recalcMetrics();
-    editor->setCaretOffset(std::clamp<int64_t>(caretOffset, 0, count));
-    // Its delegate call refreshes the status line.
-    editor->setSelection(selection.normalized(count));
-    editor->redrawVisibleArea();
-}
-
-void HexWindowController::markManualEdit(int64_t caretOffset, HexSelection selection, bool undoRegistered)
-{
-    assertMainThread();
-    if (!undoRegistered)
-        hexDocument->noteUnrecordedChange();
-    ++editGeneration_;
-    placeEditorState(caretOffset, selection);
-}
-
-void HexWindowController::restoreEditRecord(const UndoEditRecord& record, const QString& actionName)
-{
-    assertMainThread();
-    HexStorage& bytes = storage();
-    const UndoRecords::RestoreRange range = UndoRecords::restoreRange(bytes.count(), record);
-    // The inverse is built before anything changes, so a failed allocation leaves
-    // the document as it is.
-    if (range.length <= maxUndoSnapshotBytes) {
-        auto inverse = std::make_shared<UndoEditRecord>();
-        inverse->start = range.start;
-        inverse->replacementLength = static_cast<int64_t>(record.restoreBytes.size());
-        inverse->restoreBytes = bytes.copyRange({range.start, range.length});
-        if (record.bookmarks)
-            inverse->bookmarks = bookmarks;
-        inverse->caretOffset = editor->caretOffset();
-        inverse->selection = editor->selection();
-        registerEditRecord(std::move(inverse), actionName);
-    }
-    bytes.replace(range.start, range.length, record.restoreBytes);
-    ++editGeneration_;
-    if (record.bookmarks) {
-        bookmarks = BookmarkAdjustment::withinDocument(*record.bookmarks, bytes.count());
-        Q_EMIT stateChanged();
-    }
-    placeEditorState(record.caretOffset, record.selection);
-}
-
-void HexWindowController::restoreStorageSnapshot(const UndoSnapshot& snapshot, const QString& actionName)
-{
-    assertMainThread();
-    HexStorage& bytes = storage();
-    if (bytes.count() <= maxUndoSnapshotBytes) {
-        auto inverse = std::make_shared<UndoSnapshot>();
-        inverse->bytes = bytes.snapshot();
-        inverse->bookmarks = bookmarks;
-        inverse->caretOffset = editor->caretOffset();
-        inverse->selection = editor->selection();
-        registerSnapshot(std::move(inverse), actionName);
-    }
-    // The same storage object: the view keeps showing it.
-    bytes.setBytes(snapshot.bytes.span());
-    ++editGeneration_;
-    bookmarks = BookmarkAdjustment::withinDocument(snapshot.bookmarks, bytes.count());
-    Q_EMIT stateChanged();
-    placeEditorState(snapshot.caretOffset, snapshot.selection);
-}
 
 void HexWindowController::runUndoManagerStep(bool undo)
 {
@@ -712,34 +484,6 @@ void HexWindowController::performRedo()
     runUndoManagerStep(false);
 }
 
-// ---- Report windows -------------------------------------------------------------------
-
-void HexWindowController::retainUtilityWindow(std::unique_ptr<FrequencyWindowController> controller)
-{
-    assertMainThread();
-    if (!controller)
-        return;
-    FrequencyWindowController* report = controller.get();
-    connect(report, &FrequencyWindowController::closed, this, &HexWindowController::utilityWindowDidClose);
-    retainedUtilityWindows.push_back(std::move(controller));
-    report->show();
-}
-
-void HexWindowController::utilityWindowDidClose(FrequencyWindowController* controller)
-{
-    assertMainThread();
-    // Taken out before it is destroyed, so the list is never changed while it is walked.
-    std::vector<std::unique_ptr<FrequencyWindowController>> closing;
-    for (auto it = retainedUtilityWindows.begin(); it != retainedUtilityWindows.end();) {
-        if (it->get() == controller) {
-            closing.push_back(std::move(*it));
-            it = retainedUtilityWindows.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 // ---- Search -----------------------------------------------------------------------------
 
 void HexWindowController::find()
@@ -761,3 +505,10 @@ void HexWindowController::replace()
     }
     presentSearchPanel(true);
 }
+
+// ---- Tools -------------------------------------------------------------------------------
+
+void HexWindowController::showChecksums() { tools_->showChecksums(); }
+void HexWindowController::showByteFrequency() { tools_->showByteFrequency(); }
+void HexWindowController::compareWithFile() { tools_->compareWithFile(); }
+void HexWindowController::exportASCIIStrings() { tools_->exportASCIIStrings(); }

@@ -14,6 +14,7 @@
 #include "window/DocumentFlowRules.h"
 #include "window/SelectionTransforms.h"
 #include "window/UndoRecords.h"
+#include "window/WindowContext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,6 +31,7 @@
 
 class ElidedLabel;
 class FindReplacePanelController;
+class EditRoute;
 class FrequencyWindowController;
 class HexDocument;
 class HexDocumentWindow;
@@ -41,6 +43,8 @@ class QJsonValue;
 struct FileVersion;
 class QPushButton;
 class QWidget;
+class ToolCommands;
+class WindowPrompts;
 
 // The controller of one document window: it builds the window (toolbar, the
 // hex view, status and inspector lines), runs long operations on the thread pool
@@ -93,13 +97,9 @@ public:
     ElidedLabel* const status;
     ElidedLabel* const inspector;
     QList<QPushButton*> toolbarButtons;
-    std::vector<std::unique_ptr<FrequencyWindowController>> retainedUtilityWindows;
-    std::vector<int64_t> bookmarks;
     bool isBusy = false;
     std::shared_ptr<FindReplacePanelController> findPanelController;
     std::shared_ptr<FindReplacePanelController> replacePanelController;
-    bool editorMutationWasAnnounced = false;
-    bool editorMutationHasUndo = false;
     bool hasPresentedInitialWindow = false;
     SearchRequest lastSearchRequest;
 
@@ -111,6 +111,8 @@ public:
     HexStorage& storage() const;
     // The immutable view of the whole buffer for background work (no copy).
     ByteView storageSnapshot() const;
+    // What the window's command groups are given.
+    WindowContext& context() const { return *context_; }
 
     // ---- Window set-up, status line and inspector (HexWindowController.cpp) ---
     void updateStatus();
@@ -142,66 +144,17 @@ public:
     bool beginBusyStatus(const QString& statusText);
     void endBusyStatus();
 
-    // Each runner calls its completion exactly once, on the main thread: with
-    // error 409 at once when the window is busy, with 410 when the controller is
-    // gone when the work ends (the busy state is then not ended), otherwise after
-    // endBusyStatus() with the work's value or error. Nothing is copied on the
-    // main thread: works get the document's shared buffer or make their copies
-    // themselves. The completion may run before the runner returns.
-    //
-    // work: () -> T, run on the pool.
+    // The runners of the context (WindowContext.h), for the commands still here.
     template <typename Work, typename Completion>
     void runBackgroundTask(const QString& statusText, Work work, Completion completion);
-    // work: (ByteView bytes) -> T. The whole buffer without a selection or when
-    // the normalized selection covers it, else a private copy of the range made
-    // in the task (its index 0 is the selection's start).
     template <typename Work, typename Completion>
     void runBackgroundSnapshotTask(const QString& statusText, std::optional<HexSelection> selection, Work work,
                                    Completion completion);
-    // work: (ByteView range) -> T: a read-only view of the normalized selection
-    // over the shared buffer; range.offset() is the selection's start.
-    template <typename Work, typename Completion>
-    void runBackgroundSelectionSnapshotTask(const QString& statusText, HexSelection selection, Work work,
-                                            Completion completion);
-    // work: (ByteBuffer& bytes) -> void, changing a copy of the
-    // normalized selection in place; completion: (BackgroundResult<ByteBuffer>).
-    // Below backgroundEditThresholdBytes it all runs at once on the main thread,
-    // without the busy state.
-    void runBackgroundSelectionMutationTask(const QString& statusText, HexSelection selection,
-                                            std::function<void(ByteBuffer&)> work,
-                                            std::function<void(BackgroundResult<ByteBuffer>)> completion);
-    // Applies a mutation's result as one undoable edit of the range it came from;
-    // true when the bytes changed.
-    bool applyCompletedSelectionMutation(const BackgroundResult<ByteBuffer>& result,
-                                         HexSelection originalSelection, const QString& actionName);
-
-    // ---- Undo (HexWindowController.cpp) -------------------------------------------
-    using UndoEditRecord = UndoRecords::UndoEditRecord;
-    using UndoSnapshot = UndoRecords::UndoSnapshot;
-    // Before the bytes change: records the replacement of removedCount bytes at
-    // start by insertedCount bytes; false (and the window's history dropped) when
-    // it is too large to record.
-    bool registerUndoEdit(int64_t start, int64_t removedCount, int64_t insertedCount, const QString& actionName);
-    // Before the whole buffer is replaced.
-    bool registerUndoSnapshot(const QString& actionName, std::optional<int64_t> resultingByteCount = std::nullopt);
-    void adjustBookmarksForEdit(int64_t start, int64_t removedCount, int64_t insertedCount);
-    // Finishes a command's edit after the bytes changed.
-    void markManualEdit(int64_t caretOffset, HexSelection selection, bool undoRegistered);
-    void restoreEditRecord(const UndoEditRecord& record, const QString& actionName);
-    void restoreStorageSnapshot(const UndoSnapshot& snapshot, const QString& actionName);
-
-    // ---- Report windows (HexWindowController.cpp) ---------------------------------
-    // Keeps the report window until it closes, and shows it.
-    void retainUtilityWindow(std::unique_ptr<FrequencyWindowController> controller);
-    // A kept report window closed: forget it.
-    void utilityWindowDidClose(FrequencyWindowController* controller);
 
     // ---- Bookmarks, session offsets, backups (HexWindowControllerBookmarks.cpp,
     // HexWindowControllerSession.cpp, HexWindowControllerBackups.cpp) ------------------
     // Caret at the offset (clamped), one byte selected unless it is the end.
     void jumpToBookmark(int64_t offset);
-    // Opens a report window with the text, cut after maxUtilityReportCharacters scalars.
-    void showUtilityReport(const QString& title, const QString& report);
     // "QuorvanePro.session.offset." + the percent-encoded path; none when untitled.
     std::optional<QString> sessionOffsetKey() const;
     // The files no output of this window may overwrite: the given ones, every open
@@ -270,25 +223,6 @@ public:
     // Shows the find (or replace) panel filled from lastSearchRequest.
     void presentSearchPanel(bool replace);
 
-    // ---- Editing guards and prompts (HexWindowControllerPrompts.cpp) --------------
-    bool validateGeneratedByteCount(int64_t count, const QString& title);
-    bool validateResultingDocumentByteCount(int64_t removing, int64_t inserting, const QString& title);
-    // The selection normalized to the document, or none after a refusal (busy, empty, too large).
-    std::optional<HexSelection> activeSelectionOrAlert(const QString& title);
-    // At most one of the two extra rows is given.
-    std::optional<BytePatterns::BytePatternInput> promptBytePattern(const QString& title, const QString& message,
-                                                                    const std::optional<QString>& lengthTitle,
-                                                                    const std::optional<QString>& repeatTitle);
-    // count bytes of the pattern repeated; below backgroundEditThresholdBytes the
-    // completion runs before this returns, otherwise through runBackgroundTask.
-    using GeneratedBytesCompletion = std::function<void(BackgroundResult<ByteBuffer>)>;
-    void generateRepeatedBytes(std::vector<uint8_t> pattern, int64_t count, const QString& statusText,
-                               GeneratedBytesCompletion completion);
-    std::optional<int64_t> promptPositiveInteger(const QString& title, const QString& message, int64_t defaultValue);
-    // The text exactly as typed, possibly empty.
-    std::optional<QString> promptSingleText(const QString& title, const QString& message, const QString& placeholder);
-    std::optional<std::pair<int64_t, int64_t>> promptRange(const QString& title, int64_t defaultStart,
-                                                           int64_t defaultLength);
 
     // ---- Editing commands' bodies (HexWindowControllerEditing.cpp) ------------------
     void fillCurrentSelection(uint8_t pattern, const QString& title);
@@ -393,7 +327,6 @@ private:
     QPushButton* makeToolbarButton(QWidget* parent, const QString& title, const QString& actionName,
                                    void (HexWindowController::*action)());
     void setEditingEnabled(bool enabled);
-    void dropUndoHistory();
     // Document flows (their own files).
     void installLoadedFile(std::shared_ptr<HexStorage> storage, const std::filesystem::path& path,
                            double modificationDate, const FileVersion& status,
@@ -402,108 +335,33 @@ private:
     void storeSessionOffset();
     // The document window's closing steps, once its close was accepted.
     void windowWillClose();
-    void registerEditRecord(std::shared_ptr<const UndoEditRecord> record, const QString& actionName);
-    void registerSnapshot(std::shared_ptr<const UndoSnapshot> snapshot, const QString& actionName);
-    void placeEditorState(int64_t caretOffset, HexSelection selection);
     void runUndoManagerStep(bool undo);
     // Editing commands (their own files).
     bool refuseWhileBusy(const QString& title);
-    bool applyRangeEdit(int64_t start, int64_t removedCount, std::span<const uint8_t> bytes,
-                        const QString& actionName, int64_t caretOffset, HexSelection selection);
     void runSelectionTransform(const QString& title, const QString& statusText, HexSelection selection,
                                std::function<void(ByteBuffer&)> work,
                                std::function<void(bool applied)> afterwards = {});
     void insertFileContents(bool append);
     void publishClipboardText(const QString& title, const QByteArray& text);
 
-    // Finishes a runner on the main thread.
-    template <typename T, typename Completion>
-    static std::function<void(BackgroundResult<T>)> finisher(QPointer<HexWindowController> self, Completion completion);
-
     QPointer<HexDocumentWindow> window_;
     QPointer<HexFileDropView> dropView_;
-    // Counts the changes of the bytes made through this window, so that a
-    // background result can tell that the document changed under it.
-    uint64_t editGeneration_ = 0;
-    // What the last selection mutation started from: the storage object and the generation.
-    struct MutationOrigin {
-        std::weak_ptr<HexStorage> storage;
-        const HexStorage* object = nullptr;
-        uint64_t generation = 0;
-    };
-    std::optional<MutationOrigin> mutationOrigin_;
+    // Declared after the fields it reads; the command groups after the context.
+    std::unique_ptr<WindowContext> context_;
+    std::unique_ptr<ToolCommands> tools_;
 };
 
-// ---- Runner templates -----------------------------------------------------------
-
-template <typename T, typename Completion>
-std::function<void(BackgroundResult<T>)> HexWindowController::finisher(QPointer<HexWindowController> self,
-                                                                       Completion completion)
-{
-    return [self, completion = std::move(completion)](BackgroundResult<T> result) mutable {
-        if (!self) {
-            completion(BackgroundResult<T>(std::in_place_index<1>, BusyRunner::windowClosedError()));
-            return;
-        }
-        self->endBusyStatus();
-        completion(std::move(result));
-    };
-}
+// ---- Forwarders to the context -------------------------------------------------
 
 template <typename Work, typename Completion>
 void HexWindowController::runBackgroundTask(const QString& statusText, Work work, Completion completion)
 {
-    assertMainThread();
-    using T = BusyRunner::WorkValue<Work>;
-    if (!beginBusyStatus(statusText)) {
-        completion(BackgroundResult<T>(std::in_place_index<1>, BusyRunner::busyError()));
-        return;
-    }
-    BusyRunner::startOnPool<T>([work = std::move(work)]() mutable { return BusyRunner::runCatching(work); },
-                               finisher<T>(QPointer<HexWindowController>(this), std::move(completion)));
+    context_->runBackgroundTask(statusText, std::move(work), std::move(completion));
 }
 
 template <typename Work, typename Completion>
 void HexWindowController::runBackgroundSnapshotTask(const QString& statusText, std::optional<HexSelection> selection,
                                                     Work work, Completion completion)
 {
-    assertMainThread();
-    using T = BusyRunner::WorkValue<Work, ByteView>;
-    if (!beginBusyStatus(statusText)) {
-        completion(BackgroundResult<T>(std::in_place_index<1>, BusyRunner::busyError()));
-        return;
-    }
-    ByteView whole = storageSnapshot();
-    const std::optional<HexSelection> range =
-        selection ? std::optional<HexSelection>(selection->normalized(whole.size())) : std::nullopt;
-    BusyRunner::startOnPool<T>(
-        [work = std::move(work), whole = std::move(whole), range]() mutable {
-            // The range copy is made here, inside the task and inside the capture of errors.
-            auto task = [&] { return work(BusyRunner::viewForSnapshotTask(whole, range)); };
-            auto result = BusyRunner::runCatching(task);
-            whole = ByteView();
-            return result;
-        },
-        finisher<T>(QPointer<HexWindowController>(this), std::move(completion)));
-}
-
-template <typename Work, typename Completion>
-void HexWindowController::runBackgroundSelectionSnapshotTask(const QString& statusText, HexSelection selection,
-                                                             Work work, Completion completion)
-{
-    assertMainThread();
-    using T = BusyRunner::WorkValue<Work, ByteView>;
-    if (!beginBusyStatus(statusText)) {
-        completion(BackgroundResult<T>(std::in_place_index<1>, BusyRunner::busyError()));
-        return;
-    }
-    ByteView whole = storageSnapshot();
-    const HexSelection range = selection.normalized(whole.size());
-    BusyRunner::startOnPool<T>(
-        [work = std::move(work), view = whole.subview(range.start, range.length)]() mutable {
-            auto result = BusyRunner::runCatching(work, view);
-            view = ByteView();
-            return result;
-        },
-        finisher<T>(QPointer<HexWindowController>(this), std::move(completion)));
+    context_->runBackgroundSnapshotTask(statusText, selection, std::move(work), std::move(completion));
 }

@@ -2,6 +2,8 @@
 // report window, clear, and the bookmarks file. The rules live in
 // BookmarkRules and BookmarksFile; this file only wires them to the window.
 #include "window/HexWindowController.h"
+#include "window/ReportWindows.h"
+#include "window/EditRoute.h"
 
 #include "core/HexStorage.h"
 #include "document/HexDocument.h"
@@ -35,17 +37,18 @@ void HexWindowController::addBookmark()
         showMessage(bookmarksTitle, busyEditingMessage);
         return;
     }
+    std::vector<int64_t> list = context_->bookmarks();
     const BookmarkRules::AddResult result =
-        BookmarkRules::addBookmark(bookmarks, editor->caretOffset(), storage().count(), maxBookmarkEntries);
+        BookmarkRules::addBookmark(list, editor->caretOffset(), storage().count(), maxBookmarkEntries);
     if (result.outcome == BookmarkRules::AddResult::Outcome::added)
-        Q_EMIT stateChanged();
+        context_->setBookmarks(std::move(list), WindowContext::Notify::always);
     showMessage(bookmarksTitle, result.message);
 }
 
 void HexWindowController::nextBookmark()
 {
     assertMainThread();
-    const std::optional<int64_t> target = BookmarkRules::nextBookmark(bookmarks, editor->caretOffset());
+    const std::optional<int64_t> target = BookmarkRules::nextBookmark(context_->bookmarks(), editor->caretOffset());
     if (!target) {
         showMessage(bookmarksTitle, noBookmarksMessage);
         return;
@@ -56,7 +59,7 @@ void HexWindowController::nextBookmark()
 void HexWindowController::previousBookmark()
 {
     assertMainThread();
-    const std::optional<int64_t> target = BookmarkRules::previousBookmark(bookmarks, editor->caretOffset());
+    const std::optional<int64_t> target = BookmarkRules::previousBookmark(context_->bookmarks(), editor->caretOffset());
     if (!target) {
         showMessage(bookmarksTitle, noBookmarksMessage);
         return;
@@ -68,7 +71,7 @@ void HexWindowController::jumpToBookmark(int64_t offset)
 {
     assertMainThread();
     const BookmarkRules::JumpTarget target = BookmarkRules::jumpTarget(offset, storage().count());
-    placeEditorState(target.caret, target.selection);
+    context_->edits().placeEditorState(target.caret, target.selection);
 }
 
 void HexWindowController::showBookmarks()
@@ -78,13 +81,13 @@ void HexWindowController::showBookmarks()
         showMessage(bookmarksTitle, busyEditingMessage);
         return;
     }
-    if (bookmarks.empty()) {
+    if (context_->bookmarks().empty()) {
         showMessage(bookmarksTitle, noBookmarksMessage);
         return;
     }
     runBackgroundTask(
         QStringLiteral("Preparing bookmarks\u2026"),
-        [list = bookmarks] { return BookmarkRules::listReport(list, maxUtilityReportCharacters); },
+        [list = context_->bookmarks()] { return BookmarkRules::listReport(list, maxUtilityReportCharacters); },
         [self = QPointer<HexWindowController>(this)](BackgroundResult<QString> result) {
             if (!self)
                 return;
@@ -92,7 +95,7 @@ void HexWindowController::showBookmarks()
                 self->showError(QStringLiteral("Bookmarks Failed"), *error);
                 return;
             }
-            self->showUtilityReport(bookmarksTitle, std::get<QString>(result));
+            self->context_->reports().showText(bookmarksTitle, std::get<QString>(result));
         });
 }
 
@@ -103,10 +106,8 @@ void HexWindowController::clearBookmarks()
         showMessage(bookmarksTitle, busyEditingMessage);
         return;
     }
-    const int64_t count = int64_t(bookmarks.size());
-    bookmarks.clear();
-    if (count > 0)
-        Q_EMIT stateChanged();
+    const int64_t count = int64_t(context_->bookmarks().size());
+    context_->setBookmarks({});
     showMessage(bookmarksTitle, BookmarkRules::clearedMessage(count));
 }
 
@@ -118,7 +119,7 @@ void HexWindowController::exportBookmarks()
         showMessage(title, busyEditingMessage);
         return;
     }
-    if (bookmarks.empty()) {
+    if (context_->bookmarks().empty()) {
         showMessage(title, QStringLiteral("No bookmarks to export."));
         return;
     }
@@ -132,7 +133,7 @@ void HexWindowController::exportBookmarks()
     std::vector<std::filesystem::path> protectedPaths = protectedOutputURLs({});
     runBackgroundTask(
         QStringLiteral("Exporting bookmarks\u2026"),
-        [list = bookmarks, destination = *destination, protectedPaths = std::move(protectedPaths)] {
+        [list = context_->bookmarks(), destination = *destination, protectedPaths = std::move(protectedPaths)] {
             return writeBookmarkFile(list, maxBookmarkImportBytes, destination, protectedPaths);
         },
         [self = QPointer<HexWindowController>(this), destination = *destination](BackgroundResult<int64_t> result) {
@@ -185,10 +186,9 @@ void HexWindowController::finishBookmarkImport(BackgroundResult<std::vector<int6
         showError(QStringLiteral("Import Bookmarks Failed"), *error);
         return;
     }
-    bookmarks = std::move(std::get<std::vector<int64_t>>(result));
-    Q_EMIT stateChanged();
+    context_->setBookmarks(std::move(std::get<std::vector<int64_t>>(result)), WindowContext::Notify::always);
     showMessage(QStringLiteral("Import Bookmarks"),
-                QStringLiteral("Imported ") + QString::number(qulonglong(bookmarks.size())) + QStringLiteral(" bookmark(s)."));
+                QStringLiteral("Imported ") + QString::number(qulonglong(context_->bookmarks().size())) + QStringLiteral(" bookmark(s)."));
 }
 
 int64_t HexWindowController::writeBookmarkFile(std::span<const int64_t> offsets, int64_t maximumByteCount,
@@ -207,13 +207,4 @@ std::vector<int64_t> HexWindowController::readBookmarkFile(const std::filesystem
 std::vector<int64_t> HexWindowController::bookmarkOffsets(const QJsonValue& value)
 {
     return BookmarksFile::bookmarkOffsets(value);
-}
-
-void HexWindowController::showUtilityReport(const QString& title, const QString& report)
-{
-    assertMainThread();
-    auto controller = std::make_unique<FrequencyWindowController>(
-        ReportViewerText::viewerText(report, maxUtilityReportCharacters), window_.data());
-    controller->setTitle(title);
-    retainUtilityWindow(std::move(controller));
 }

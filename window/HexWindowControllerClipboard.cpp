@@ -1,6 +1,7 @@
 // Copy, Cut, the Copy As notations and Paste. The formats and conversions are
 // ClipboardFormats'; the clipboard itself is reached through ClipboardAccess.
 #include "window/HexWindowController.h"
+#include "window/WindowPrompts.h"
 
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
@@ -87,7 +88,7 @@ void HexWindowController::copySelectionToPasteboard(bool deleteAfterCopy)
     const HexSelection copied = *range;
     const int64_t countAtStart = storage().count();
     QPointer<HexWindowController> self(this);
-    runBackgroundSelectionSnapshotTask(
+    context_->runBackgroundSelectionSnapshotTask(
         deleteAfterCopy ? QStringLiteral("Preparing cut…") : QStringLiteral("Preparing copy…"), copied,
         [](ByteView bytes) { return ClipboardFormats::standardClipboardPayload(bytes.span()); },
         [self, deleteAfterCopy, copied, countAtStart,
@@ -160,7 +161,7 @@ void HexWindowController::copySelectionAsText(const QString& title, ClipboardFor
         return;
     }
     QPointer<HexWindowController> self(this);
-    runBackgroundSelectionSnapshotTask(
+    context_->runBackgroundSelectionSnapshotTask(
         QStringLiteral("Preparing ") + title.toLower() + QStringLiteral("…"), *range,
         [style](ByteView bytes) { return ClipboardFormats::clipboardText(bytes.span(), style); },
         [self, title](BackgroundResult<QByteArray> result) {
@@ -275,12 +276,12 @@ void HexWindowController::pastePreparedBytes(std::span<const uint8_t> bytes)
     const int64_t n = static_cast<int64_t>(bytes.size());
     if (n == 0)
         return;
-    if (!validateGeneratedByteCount(n, pasteTitle))
+    if (!context_->prompts().validateGeneratedByteCount(n, pasteTitle))
         return;
     const int64_t count = storage().count();
     const int64_t removed = EditRules::pasteRemovedCount(editor->selection().normalized(count), editor->insertMode(),
                                                          editor->caretOffset(), count, n);
-    if (!validateResultingDocumentByteCount(removed, n, pasteTitle))
+    if (!context_->prompts().validateResultingDocumentByteCount(removed, n, pasteTitle))
         return;
     editor->paste(bytes);
 }

@@ -3,6 +3,8 @@
 // accepted close stores the caret for the file, detaches everything the
 // controller owns and closes the document outside the close event.
 #include "window/HexWindowController.h"
+#include "window/EditRoute.h"
+#include "window/ReportWindows.h"
 
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
@@ -65,7 +67,7 @@ void HexWindowController::windowWillClose()
 {
     assertMainThread();
     storeSessionOffset();
-    dropUndoHistory();
+    context_->edits().dropUndoHistory();
     editor->setDelegate(nullptr);
     editor->setFileDropHandler({});
     editor->setAcceptDrops(false);
@@ -74,18 +76,11 @@ void HexWindowController::windowWillClose()
         dropView_->setAcceptDrops(false);
     }
     lastSearchRequest = SearchRequest();
-    bookmarks.clear();
+    context_->setBookmarks({}, WindowContext::Notify::never);
     toolbarButtons.clear();
     findPanelController.reset();
     replacePanelController.reset();
-    // Disconnected before closing, so that no close re-enters this controller
-    // while the list is walked; each report window closes exactly once.
-    std::vector<std::unique_ptr<FrequencyWindowController>> reports = std::move(retainedUtilityWindows);
-    retainedUtilityWindows.clear();
-    for (const auto& report : reports) {
-        disconnect(report.get(), nullptr, this, nullptr);
-        report->close();
-    }
+    context_->reports().closeAll();
     Q_EMIT stateChanged();
 }
 

@@ -1,6 +1,8 @@
 // The commands that edit bytes: fills and transforms of the selection, inserts,
 // delete and crop, and the value and bit editors at the caret.
 #include "window/HexWindowController.h"
+#include "window/EditRoute.h"
+#include "window/WindowPrompts.h"
 
 #include "base/ErrorCodes.h"
 #include "core/HexStorage.h"
@@ -39,34 +41,6 @@ int64_t saturatingEnd(HexSelection range)
 
 } // namespace
 
-bool HexWindowController::applyRangeEdit(int64_t start, int64_t removedCount, std::span<const uint8_t> bytes,
-                                         const QString& actionName, int64_t caretOffset, HexSelection selection)
-{
-    // A prompt's event loop may have started a load into this window meanwhile;
-    // it would replace this edit without asking.
-    if (refuseWhileBusy(actionName))
-        return false;
-    const int64_t count = storage().count();
-    const int64_t from = std::clamp<int64_t>(start, 0, count);
-    const int64_t to = std::clamp<int64_t>(saturatingEnd({start, removedCount}), from, count);
-    const int64_t inserted = static_cast<int64_t>(bytes.size());
-    const bool undo = registerUndoEdit(from, to - from, inserted, actionName);
-    try {
-        storage().replace(from, to - from, bytes);
-    } catch (const std::bad_alloc&) {
-        // The bytes stayed as they were, so the record just made would undo an
-        // edit that never happened: drop the history instead.
-        if (undo)
-            hexDocument->undoManager().removeAllActions(this);
-        showError(actionName + QStringLiteral(" Failed"), QuorvaneError::outOfMemory());
-        return false;
-    }
-    if (to - from != inserted)
-        adjustBookmarksForEdit(from, to - from, inserted);
-    markManualEdit(caretOffset, selection, undo);
-    return true;
-}
-
 // ---- Fills ------------------------------------------------------------------------
 
 void HexWindowController::fillSelection()
@@ -77,11 +51,11 @@ void HexWindowController::fillSelection()
     const HexSelection selection = editor->selection().normalized(storage().count());
     const bool inserting = selection.length < 1;
     const auto input = inserting
-        ? promptBytePattern(fillTitle,
+        ? context_->prompts().promptBytePattern(fillTitle,
                             QStringLiteral("No selection is active. Enter a pattern and length to insert filled "
                                            "bytes at the current offset."),
                             QStringLiteral("Length"), std::nullopt)
-        : promptBytePattern(fillTitle, QStringLiteral("Enter a pattern to repeat across the selected bytes."),
+        : context_->prompts().promptBytePattern(fillTitle, QStringLiteral("Enter a pattern to repeat across the selected bytes."),
                             std::nullopt, std::nullopt);
     if (!input)
         return;
@@ -90,12 +64,12 @@ void HexWindowController::fillSelection()
         showMessage(fillTitle, QStringLiteral("Length must be greater than zero."));
         return;
     }
-    if (!validateGeneratedByteCount(n, fillTitle)
-        || !validateResultingDocumentByteCount(std::max<int64_t>(selection.length, 0), n, fillTitle))
+    if (!context_->prompts().validateGeneratedByteCount(n, fillTitle)
+        || !context_->prompts().validateResultingDocumentByteCount(std::max<int64_t>(selection.length, 0), n, fillTitle))
         return;
     const int64_t offset = std::clamp<int64_t>(editor->caretOffset(), 0, storage().count());
     QPointer<HexWindowController> self(this);
-    generateRepeatedBytes(
+    context_->prompts().generateRepeatedBytes(
         input->pattern, n, QStringLiteral("Generating fill bytes…"),
         [self, inserting, offset, selection, n](BackgroundResult<ByteBuffer> result) {
             if (!self)
@@ -107,14 +81,14 @@ void HexWindowController::fillSelection()
             const ByteBuffer& bytes = std::get<0>(result);
             if (inserting) {
                 const int64_t at = std::min(offset, self->storage().count());
-                self->applyRangeEdit(at, 0, bytes, fillTitle, at + n, {at, n});
+                self->context_->edits().replace(at, 0, bytes, fillTitle, at + n, {at, n});
                 return;
             }
             if (self->storage().bytesEqual(selection, bytes)) {
                 self->updateStatus();
                 return;
             }
-            self->applyRangeEdit(selection.start, selection.length, bytes, fillTitle, selection.start + n,
+            self->context_->edits().replace(selection.start, selection.length, bytes, fillTitle, selection.start + n,
                                  {selection.start, n});
         });
 }
@@ -122,12 +96,12 @@ void HexWindowController::fillSelection()
 void HexWindowController::fillCurrentSelection(uint8_t pattern, const QString& title)
 {
     assertMainThread();
-    const auto selection = activeSelectionOrAlert(title);
-    if (!selection || !validateGeneratedByteCount(selection->length, title))
+    const auto selection = context_->prompts().activeSelectionOrAlert(title);
+    if (!selection || !context_->prompts().validateGeneratedByteCount(selection->length, title))
         return;
     const HexSelection range = *selection;
     QPointer<HexWindowController> self(this);
-    generateRepeatedBytes({pattern}, range.length, QStringLiteral("Filling selection…"),
+    context_->prompts().generateRepeatedBytes({pattern}, range.length, QStringLiteral("Filling selection…"),
                           [self, range, title](BackgroundResult<ByteBuffer> result) {
                               if (!self)
                                   return;
@@ -141,7 +115,7 @@ void HexWindowController::fillCurrentSelection(uint8_t pattern, const QString& t
                                   return;
                               }
                               const int64_t n = static_cast<int64_t>(bytes.size());
-                              self->applyRangeEdit(range.start, range.length, bytes, title, range.start,
+                              self->context_->edits().replace(range.start, range.length, bytes, title, range.start,
                                                    {range.start, n});
                           });
 }
@@ -164,12 +138,12 @@ void HexWindowController::runSelectionTransform(const QString& title, const QStr
                                                 std::function<void(bool applied)> afterwards)
 {
     QPointer<HexWindowController> self(this);
-    runBackgroundSelectionMutationTask(
+    context_->edits().runSelectionMutation(
         statusText, selection, std::move(work),
         [self, selection, title, afterwards = std::move(afterwards)](BackgroundResult<ByteBuffer> result) {
             if (!self)
                 return;
-            const bool applied = self->applyCompletedSelectionMutation(result, selection, title);
+            const bool applied = self->context_->edits().applyCompletedSelectionMutation(result, selection, title);
             if (afterwards)
                 afterwards(applied);
         });
@@ -180,10 +154,10 @@ void HexWindowController::applyPatternOperationToSelection(const QString& title,
                                                            const QString& statusText)
 {
     assertMainThread();
-    const auto selection = activeSelectionOrAlert(title);
+    const auto selection = context_->prompts().activeSelectionOrAlert(title);
     if (!selection)
         return;
-    auto input = promptBytePattern(title, message, std::nullopt, std::nullopt);
+    auto input = context_->prompts().promptBytePattern(title, message, std::nullopt, std::nullopt);
     if (!input)
         return;
     runSelectionTransform(title, statusText, *selection,
@@ -216,7 +190,7 @@ void HexWindowController::invertSelection()
 {
     assertMainThread();
     const QString title = QStringLiteral("Invert Selection");
-    if (const auto selection = activeSelectionOrAlert(title))
+    if (const auto selection = context_->prompts().activeSelectionOrAlert(title))
         runSelectionTransform(title, QStringLiteral("Inverting selection…"), *selection,
                               [](ByteBuffer& bytes) { SelectionTransforms::invert(bytes); });
 }
@@ -225,7 +199,7 @@ void HexWindowController::reverseSelection()
 {
     assertMainThread();
     const QString title = QStringLiteral("Reverse Selection");
-    if (const auto selection = activeSelectionOrAlert(title))
+    if (const auto selection = context_->prompts().activeSelectionOrAlert(title))
         runSelectionTransform(title, QStringLiteral("Reversing selection…"), *selection,
                               [](ByteBuffer& bytes) { SelectionTransforms::reverse(bytes); });
 }
@@ -235,7 +209,7 @@ void HexWindowController::swapSelectionBytes(int64_t groupSize, const QString& t
     assertMainThread();
     if (groupSize < 2)
         return;
-    const auto selection = activeSelectionOrAlert(title);
+    const auto selection = context_->prompts().activeSelectionOrAlert(title);
     if (!selection)
         return;
     if (selection->length < groupSize) {
@@ -270,7 +244,7 @@ void HexWindowController::insertBytes()
     assertMainThread();
     if (refuseWhileBusy(insertBytesTitle))
         return;
-    auto input = promptBytePattern(insertBytesTitle, QStringLiteral("Enter bytes to insert at the current offset."),
+    auto input = context_->prompts().promptBytePattern(insertBytesTitle, QStringLiteral("Enter bytes to insert at the current offset."),
                                    std::nullopt, QStringLiteral("Repeat count"));
     if (!input)
         return;
@@ -279,12 +253,12 @@ void HexWindowController::insertBytes()
     if (!total)
         return;
     const int64_t n = *total;
-    if (!validateGeneratedByteCount(n, insertBytesTitle) || !validateResultingDocumentByteCount(0, n, insertBytesTitle))
+    if (!context_->prompts().validateGeneratedByteCount(n, insertBytesTitle) || !context_->prompts().validateResultingDocumentByteCount(0, n, insertBytesTitle))
         return;
     const int64_t offset = std::clamp<int64_t>(editor->caretOffset(), 0, storage().count());
     QPointer<HexWindowController> self(this);
     // Always an insertion, in overwrite mode too.
-    generateRepeatedBytes(std::move(input->pattern), n, QStringLiteral("Generating bytes…"),
+    context_->prompts().generateRepeatedBytes(std::move(input->pattern), n, QStringLiteral("Generating bytes…"),
                           [self, offset](BackgroundResult<ByteBuffer> result) {
                               if (!self)
                                   return;
@@ -299,7 +273,7 @@ void HexWindowController::insertBytes()
                               }
                               const int64_t n = static_cast<int64_t>(bytes.size());
                               const int64_t at = std::min(offset, self->storage().count());
-                              self->applyRangeEdit(at, 0, bytes, insertBytesTitle, at + n, {at, n});
+                              self->context_->edits().replace(at, 0, bytes, insertBytesTitle, at + n, {at, n});
                           });
 }
 
@@ -374,10 +348,10 @@ void HexWindowController::insertFileContents(bool append)
                 return;
             }
             const int64_t n = static_cast<int64_t>(bytes.size());
-            if (!self->validateGeneratedByteCount(n, title) || !self->validateResultingDocumentByteCount(0, n, title))
+            if (!self->context_->prompts().validateGeneratedByteCount(n, title) || !self->context_->prompts().validateResultingDocumentByteCount(0, n, title))
                 return;
             const int64_t at = std::min(offset, self->storage().count());
-            self->applyRangeEdit(at, 0, bytes, append ? QStringLiteral("Append File") : QStringLiteral("Insert File"),
+            self->context_->edits().replace(at, 0, bytes, append ? QStringLiteral("Append File") : QStringLiteral("Insert File"),
                                  append ? at : at + n, {at, n});
         });
 }
@@ -385,7 +359,7 @@ void HexWindowController::insertFileContents(bool append)
 void HexWindowController::cropToSelection()
 {
     assertMainThread();
-    const auto selection = activeSelectionOrAlert(cropTitle);
+    const auto selection = context_->prompts().activeSelectionOrAlert(cropTitle);
     if (!selection)
         return;
     if (selection->start == 0 && saturatingEnd(*selection) >= storage().count()) {
@@ -434,20 +408,14 @@ void HexWindowController::cropToSelection()
 void HexWindowController::applyCropToSelection(ByteBuffer kept, HexSelection originalSelection)
 {
     assertMainThread();
-    // The confirmation's event loop may have started other work (see applyRangeEdit).
+    // The confirmation's event loop may have started other work (see EditRoute::replace).
     if (refuseWhileBusy(cropTitle))
         return;
     const int64_t n = static_cast<int64_t>(kept.size());
     const int64_t oldCount = storage().count();
-    const bool undo = registerUndoSnapshot(cropTitle, n);
     std::vector<int64_t> croppedBookmarks =
-        EditRules::croppedBookmarks(bookmarks, originalSelection.normalized(oldCount), oldCount, n);
-    storage().setBytes(std::move(kept));
-    if (croppedBookmarks != bookmarks) {
-        bookmarks = std::move(croppedBookmarks);
-        Q_EMIT stateChanged();
-    }
-    markManualEdit(0, {0, n}, undo);
+        EditRules::croppedBookmarks(context_->bookmarks(), originalSelection.normalized(oldCount), oldCount, n);
+    context_->edits().replaceAll(std::move(kept), std::move(croppedBookmarks), cropTitle, 0, {0, n});
 }
 
 // ---- Value and bit editing --------------------------------------------------------------
@@ -488,7 +456,7 @@ void HexWindowController::editCurrentValue()
         updateStatus();
         return;
     }
-    applyRangeEdit(caret, n, *bytes, QStringLiteral("Edit Value"), caret, {caret, n});
+    context_->edits().replace(caret, n, *bytes, QStringLiteral("Edit Value"), caret, {caret, n});
 }
 
 void HexWindowController::bitEditor()
@@ -501,7 +469,7 @@ void HexWindowController::bitEditor()
         showMessage(bitEditorTitle, caretAtEndText);
         return;
     }
-    const auto text = promptSingleText(bitEditorTitle, QStringLiteral("Enter 8 bits for the current byte."),
+    const auto text = context_->prompts().promptSingleText(bitEditorTitle, QStringLiteral("Enter 8 bits for the current byte."),
                                        ValueEditing::bitString(storage().at(caret)));
     if (!text)
         return;
@@ -521,5 +489,5 @@ void HexWindowController::bitEditor()
         return;
     }
     const uint8_t value = *result.value;
-    applyRangeEdit(at, 1, std::span<const uint8_t>(&value, 1), QStringLiteral("Bit Edit"), at, {at, 1});
+    context_->edits().replace(at, 1, std::span<const uint8_t>(&value, 1), QStringLiteral("Bit Edit"), at, {at, 1});
 }

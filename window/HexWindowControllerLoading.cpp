@@ -3,6 +3,7 @@
 // The read runs on the pool under its own read reservation; the bytes are
 // installed on the main thread. A failed or refused load changes nothing.
 #include "window/HexWindowController.h"
+#include "window/EditRoute.h"
 
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
@@ -170,10 +171,8 @@ void HexWindowController::installLoadedFile(std::shared_ptr<HexStorage> storage,
         editor->setStorage(hexDocument->storage());
         editor->setCaretOffset(0);
         editor->setSelection(HexSelection{0, 0});
-        bookmarks.clear();
-        editorMutationWasAnnounced = false;
-        editorMutationHasUndo = false;
-        dropUndoHistory();
+        context_->setBookmarks({}, WindowContext::Notify::never);
+        context_->edits().dropUndoHistory();
     }
     // Only now: dropping the history must not leave the loaded bytes looking edited.
     hexDocument->markUnchanged();
@@ -186,11 +185,9 @@ void HexWindowController::documentStorageDidReload()
 {
     assertMainThread();
     const DocumentFlowRules::ReloadedEditorState state = DocumentFlowRules::reloadedEditorState(
-        editor->caretOffset(), editor->selection(), bookmarks, hexDocument->storage()->count());
-    bookmarks = state.bookmarks;
-    editorMutationWasAnnounced = false;
-    editorMutationHasUndo = false;
-    dropUndoHistory();
+        editor->caretOffset(), editor->selection(), context_->bookmarks(), hexDocument->storage()->count());
+    context_->setBookmarks(state.bookmarks, WindowContext::Notify::never);
+    context_->edits().dropUndoHistory();
     editor->setStorage(hexDocument->storage());
     editor->recalcMetrics();
     editor->setCaretOffset(state.caretOffset);

@@ -122,7 +122,7 @@ TEST_F(OpeningTest, OpenIntoTheCurrentWindowReplacesItsDocument)
     const auto second = file("b.bin", 5000, 2);
     const auto document = openInNewWindow(first);
     HexWindowController* controller = controllerOf(document);
-    controller->bookmarks = {5, 9};
+    controller->context().setBookmarks({5, 9});
     controller->editor->setCaretOffset(100);
 
     std::vector<bool> busyDuringQuestion;
@@ -136,7 +136,7 @@ TEST_F(OpeningTest, OpenIntoTheCurrentWindowReplacesItsDocument)
     EXPECT_EQ(document->storage()->count(), 5000);
     EXPECT_EQ(controller->editor->storage(), document->storage());
     EXPECT_EQ(controller->editor->caretOffset(), 0);
-    EXPECT_TRUE(controller->bookmarks.empty());
+    EXPECT_TRUE(controller->context().bookmarks().empty());
     EXPECT_FALSE(controller->isBusy);
     EXPECT_FALSE(document->isEdited());
     EXPECT_EQ(DocumentController::shared().recentDocumentURLs().front(), second);

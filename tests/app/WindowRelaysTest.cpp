@@ -9,6 +9,7 @@
 #include "interaction/RecordingInteraction.h"
 #include "window/FrequencyWindowController.h"
 #include "window/HexWindowController.h"
+#include "window/ReportWindows.h"
 #include "window/WindowWidgets.h"
 
 #include <QAction>
@@ -161,7 +162,7 @@ TEST_F(WindowRelaysTest, ReportTextTakesTheEditingCommandsBeforeTheDocument)
 
     auto report = std::make_unique<FrequencyWindowController>(QStringLiteral("report text"), controller->window());
     FrequencyWindowController* reportController = report.get();
-    controller->retainUtilityWindow(std::move(report));
+    controller->context().reports().show(std::move(report));
     activate(reportController->window());
     reportController->textView()->setFocus();
     QApplication::processEvents();
@@ -231,7 +232,7 @@ TEST_F(WindowRelaysTest, AboutWindowLeavesTheMenusOnTheMostRecentOwner)
     activate(a->window());
     auto report = std::make_unique<FrequencyWindowController>(QStringLiteral("b report"), b->window());
     FrequencyWindowController* reportController = report.get();
-    b->retainUtilityWindow(std::move(report));
+    b->context().reports().show(std::move(report));
     activate(reportController->window());
     shell.showAbout();
     activate(shell.aboutWindow());

@@ -42,7 +42,7 @@ TEST(HexStorage, EditDetachesFromSnapshot)
 {
     HexStorage storage(std::vector<uint8_t>{1, 2, 3, 4});
     const ByteView before = storage.snapshot();
-    storage.mutableBytes()[0] = 9;
+    storage.overwrite(0, std::vector<uint8_t>{9});
     storage.remove({1, 2});
     EXPECT_EQ(toVector(before.span()), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(toVector(storage.bytes()), (std::vector<uint8_t>{9, 4}));
@@ -52,7 +52,7 @@ TEST(HexStorage, UniqueBufferIsEditedInPlace)
 {
     HexStorage storage(std::vector<uint8_t>{1, 2, 3});
     const uint8_t* data = storage.bytes().data();
-    storage.mutableBytes()[1] = 7;
+    storage.overwrite(1, std::vector<uint8_t>{7});
     EXPECT_EQ(storage.bytes().data(), data);
 }
 

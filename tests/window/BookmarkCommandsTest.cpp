@@ -1,4 +1,5 @@
 #include "window/HexWindowController.h"
+#include "window/ReportWindows.h"
 
 #include "core/HexStorage.h"
 #include "document/DocumentController.h"
@@ -134,7 +135,7 @@ TEST_F(BookmarkCommandsTest, AddAndVisitWithWrapAround)
         w.addBookmark();
         EXPECT_EQ(takeAlert(), alert("Bookmarks", QString::fromUtf8(message)));
     }
-    EXPECT_EQ(w.bookmarks, (std::vector<int64_t>{16, 32, 48}));
+    EXPECT_EQ(w.context().bookmarks(), (std::vector<int64_t>{16, 32, 48}));
     w.addBookmark();
     EXPECT_EQ(takeAlert(), alert("Bookmarks", "Bookmark already exists at 0x00000020."));
 
@@ -167,7 +168,7 @@ TEST_F(BookmarkCommandsTest, AddAndVisitWithWrapAround)
 TEST_F(BookmarkCommandsTest, BusyWindowRefusesTheEditingCommands)
 {
     HexWindowController& w = open(iota(16));
-    w.bookmarks = {4};
+    w.context().setBookmarks({4});
     ASSERT_TRUE(w.beginBusyStatus(QStringLiteral("Working\u2026")));
     const QString busy = HexWindowController::busyEditingMessage;
     w.addBookmark();
@@ -185,7 +186,7 @@ TEST_F(BookmarkCommandsTest, BusyWindowRefusesTheEditingCommands)
     // Moving the caret is allowed while busy.
     w.nextBookmark();
     EXPECT_EQ(w.editor->caretOffset(), 4);
-    EXPECT_EQ(w.bookmarks, std::vector<int64_t>{4});
+    EXPECT_EQ(w.context().bookmarks(), std::vector<int64_t>{4});
     w.endBusyStatus();
 }
 
@@ -194,18 +195,18 @@ TEST_F(BookmarkCommandsTest, ShowBookmarksOpensAReportWindow)
     HexWindowController& w = open(iota(255), "list.bin");
     w.showBookmarks();
     EXPECT_EQ(takeAlert(), alert("Bookmarks", "No bookmarks are set."));
-    w.bookmarks = {0, 255};
+    w.context().setBookmarks({0, 255});
     w.showBookmarks();
     EXPECT_TRUE(w.isBusy);
     waitIdle(w);
     EXPECT_TRUE(recording.alerts.isEmpty());
-    ASSERT_EQ(w.retainedUtilityWindows.size(), 1u);
-    FrequencyWindowController& report = *w.retainedUtilityWindows.front();
+    ASSERT_EQ(w.context().reports().count(), 1u);
+    FrequencyWindowController& report = *w.context().reports().windows().front();
     EXPECT_EQ(report.window()->windowTitle(), QStringLiteral("Bookmarks"));
     EXPECT_EQ(report.textView()->toPlainText(), QStringLiteral("01  0x00000000  (0)\n02  0x000000FF  (255)\n"));
     report.close();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w.retainedUtilityWindows.empty());
+    EXPECT_TRUE(w.context().reports().windows().empty());
 }
 
 TEST_F(BookmarkCommandsTest, ExportThenImportRoundTrips)
@@ -214,7 +215,7 @@ TEST_F(BookmarkCommandsTest, ExportThenImportRoundTrips)
     w.exportBookmarks();
     EXPECT_EQ(takeAlert(), alert("Export Bookmarks", "No bookmarks to export."));
 
-    w.bookmarks = {0, 10};
+    w.context().setBookmarks({0, 10});
     const fs::path file = dir.file("Bookmarks.json");
     recording.answerNextFile(std::nullopt);
     w.exportBookmarks(); // cancelled: nothing at all
@@ -235,19 +236,19 @@ TEST_F(BookmarkCommandsTest, ExportThenImportRoundTrips)
 
     // Into a smaller document: the offsets beyond it are dropped.
     HexWindowController& other = open(iota(5));
-    other.bookmarks = {1, 2};
+    other.context().setBookmarks({1, 2});
     importFile(other, file);
     EXPECT_EQ(takeAlert(), alert("Import Bookmarks", "Imported 1 bookmark(s)."));
-    EXPECT_EQ(other.bookmarks, std::vector<int64_t>{0});
+    EXPECT_EQ(other.context().bookmarks(), std::vector<int64_t>{0});
     EXPECT_FALSE(other.hexDocument->isEdited());
 
     importFile(other, dir.write("dupes.json", std::string("[5, 5, 3]")));
     EXPECT_EQ(takeAlert(), alert("Import Bookmarks", "Imported 2 bookmark(s)."));
-    EXPECT_EQ(other.bookmarks, (std::vector<int64_t>{3, 5}));
+    EXPECT_EQ(other.context().bookmarks(), (std::vector<int64_t>{3, 5}));
 
     importFile(other, dir.write("beyond.json", std::string("[6, 7]")));
     EXPECT_EQ(takeAlert(), alert("Import Bookmarks", "Imported 0 bookmark(s)."));
-    EXPECT_TRUE(other.bookmarks.empty());
+    EXPECT_TRUE(other.context().bookmarks().empty());
 }
 
 TEST_F(BookmarkCommandsTest, RefusedImportChangesNoBookmarkAndSaysWhy)
@@ -280,7 +281,7 @@ TEST_F(BookmarkCommandsTest, RefusedImportChangesNoBookmarkAndSaysWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        w.bookmarks = kept;
+        w.context().setBookmarks(kept);
         importFile(w, dir.write(c.name, c.content));
         const auto [title, text] = takeAlert();
         EXPECT_EQ(title, QStringLiteral("Import Bookmarks Failed"));
@@ -288,14 +289,14 @@ TEST_F(BookmarkCommandsTest, RefusedImportChangesNoBookmarkAndSaysWhy)
             EXPECT_EQ(text, c.reason);
         else
             EXPECT_FALSE(text.isEmpty());
-        EXPECT_EQ(w.bookmarks, kept);
+        EXPECT_EQ(w.context().bookmarks(), kept);
     }
 }
 
 TEST_F(BookmarkCommandsTest, ClosingTheWindowDuringAnImportDiscardsItsResult)
 {
     HexWindowController& w = open(iota(10));
-    w.bookmarks = {1};
+    w.context().setBookmarks({1});
     recording.answerNextFile(dir.write("list.json", std::string("[2]")));
     w.importBookmarks();
     ASSERT_TRUE(w.isBusy);
@@ -333,7 +334,7 @@ TEST_F(BookmarkCommandsTest, OutputsNeverOverwriteAnOpenDocument)
     first.saveAtomicBackup();
     waitIdle(first);
     EXPECT_EQ(takeAlert(), alert("Save Backup Failed", refused.arg("second.bin")));
-    untitled.bookmarks = {0};
+    untitled.context().setBookmarks({0});
     recording.answerNextFile(secondFile);
     untitled.exportBookmarks();
     waitIdle(untitled);

@@ -440,7 +440,7 @@ TEST_F(DocumentFlowsTest, ADroppedFileReplacesTheDocument)
     ASSERT_EQ(save(window, first), DocumentSaveResult::success);
     ASSERT_TRUE(window.hexDocument->undoManager().canUndo());
     window.editor->setCaretOffset(300);
-    window.bookmarks = {4, 9};
+    window.context().setBookmarks({4, 9});
 
     window.openDroppedFile(second);
     EXPECT_TRUE(window.isBusy);
@@ -454,7 +454,7 @@ TEST_F(DocumentFlowsTest, ADroppedFileReplacesTheDocument)
     EXPECT_FALSE(window.hexDocument->isEdited());
     EXPECT_EQ(window.editor->caretOffset(), 0);
     EXPECT_EQ(window.editor->selection(), (HexSelection{0, 0}));
-    EXPECT_TRUE(window.bookmarks.empty());
+    EXPECT_TRUE(window.context().bookmarks().empty());
     EXPECT_FALSE(window.hexDocument->undoManager().canUndo());
     EXPECT_EQ(storedOffset(first), 300);
     EXPECT_EQ(DocumentController::shared().recentDocumentURLs().front(), second);
@@ -576,7 +576,7 @@ TEST_F(DocumentFlowsTest, RevertRestoresTheDiskBytesAndKeepsWhatStillFits)
     const fs::path file = dir.write("fw.bin", original);
     HexWindowController& window = open(file);
     overwrite(window, {1, 2, 3, 4});
-    window.bookmarks = {10, 100, 65535};
+    window.context().setBookmarks({10, 100, 65535});
     window.editor->setCaretOffset(60000);
     window.editor->setSelection({50, 20});
     const Bytes shorter(original.begin(), original.begin() + 100);
@@ -600,7 +600,7 @@ TEST_F(DocumentFlowsTest, RevertRestoresTheDiskBytesAndKeepsWhatStillFits)
     EXPECT_FALSE(window.hexDocument->undoManager().canUndo());
     EXPECT_EQ(window.editor->caretOffset(), 100);
     EXPECT_EQ(window.editor->selection(), (HexSelection{50, 20}));
-    EXPECT_EQ(window.bookmarks, (std::vector<int64_t>{10, 100}));
+    EXPECT_EQ(window.context().bookmarks(), (std::vector<int64_t>{10, 100}));
     EXPECT_FALSE(storedOffset(file).has_value());
     EXPECT_EQ(recording.alerts.size(), 2);
 
@@ -749,7 +749,7 @@ TEST_F(DocumentFlowsTest, ABusyWindowRefusesToCloseAndAnUnchangedOneClosesWithou
     EXPECT_EQ(lastAlertText(), DocumentFlowRules::closeWhileBusyMessage);
     window.endBusyStatus();
 
-    window.bookmarks = {1};
+    window.context().setBookmarks({1});
     EXPECT_TRUE(shown->close());
     EXPECT_EQ(recording.alerts.size(), 1);
     QCoreApplication::processEvents();

@@ -1,4 +1,5 @@
 #include "EditingCommandsFixture.h"
+#include "window/WindowPrompts.h"
 
 #include "support/TempDir.h"
 
@@ -104,7 +105,7 @@ TEST_F(EditingCommands, FillsPlaceCaretAndSelection)
     EXPECT_EQ(undoManager().undoActionName(), QStringLiteral("Fill Selection with FF"));
 
     // Without a selection Fill asks for a length and inserts at the caret.
-    controller->bookmarks = {0, 8};
+    controller->context().setBookmarks({0, 8});
     view().setSelection({0, 0});
     view().setCaretOffset(8);
     answerForm(QStringLiteral("OK"), {QStringLiteral("0x00"), QStringLiteral("3")});
@@ -113,10 +114,10 @@ TEST_F(EditingCommands, FillsPlaceCaretAndSelection)
     EXPECT_EQ(bytes().size(), 11u);
     EXPECT_EQ(caret(), 11);
     EXPECT_EQ(selection(), (HexSelection{8, 3}));
-    EXPECT_EQ(controller->bookmarks, (std::vector<int64_t>{0, 11}));
+    EXPECT_EQ(controller->context().bookmarks(), (std::vector<int64_t>{0, 11}));
     controller->performUndo();
     EXPECT_EQ(bytes().size(), 8u);
-    EXPECT_EQ(controller->bookmarks, (std::vector<int64_t>{0, 8}));
+    EXPECT_EQ(controller->context().bookmarks(), (std::vector<int64_t>{0, 8}));
 }
 
 TEST_F(EditingCommands, LargeTransformRunsInTheBackground)
@@ -173,19 +174,19 @@ TEST_F(EditingCommands, CropRebuildsBookmarksAndUndoes)
     for (size_t i = 0; i < original.size(); ++i)
         original[i] = uint8_t(i);
     open(original);
-    controller->bookmarks = {5, 10, 20};
+    controller->context().setBookmarks({5, 10, 20});
     select(8, 12);
     controller->cropToSelection();
     ASSERT_EQ(recording.alerts.size(), 1);
     EXPECT_EQ(recording.alerts[0].buttons, (QStringList{QStringLiteral("Crop"), QStringLiteral("Cancel")}));
     EXPECT_EQ(bytes(), Bytes(original.begin() + 8, original.end()));
-    EXPECT_EQ(controller->bookmarks, (std::vector<int64_t>{2, 12}));
+    EXPECT_EQ(controller->context().bookmarks(), (std::vector<int64_t>{2, 12}));
     EXPECT_EQ(caret(), 0);
     EXPECT_EQ(selection(), (HexSelection{0, 12}));
 
     controller->performUndo();
     EXPECT_EQ(bytes(), original);
-    EXPECT_EQ(controller->bookmarks, (std::vector<int64_t>{5, 10, 20}));
+    EXPECT_EQ(controller->context().bookmarks(), (std::vector<int64_t>{5, 10, 20}));
     EXPECT_EQ(selection(), (HexSelection{8, 12}));
 
     select(0, 20);
@@ -324,19 +325,19 @@ TEST_F(EditingCommands, GeneratorRunsAtOnceBelowTheThreshold)
         ASSERT_TRUE(succeeded(result));
         delivered = int64_t(std::get<0>(result).size());
     };
-    controller->generateRepeatedBytes(pattern, 1'048'575, QStringLiteral("Generating…"), record);
+    controller->context().prompts().generateRepeatedBytes(pattern, 1'048'575, QStringLiteral("Generating…"), record);
     EXPECT_EQ(delivered, 1'048'575);
     EXPECT_FALSE(controller->isBusy);
 
     delivered.reset();
-    controller->generateRepeatedBytes(pattern, 1'048'576, QStringLiteral("Generating…"), record);
+    controller->context().prompts().generateRepeatedBytes(pattern, 1'048'576, QStringLiteral("Generating…"), record);
     EXPECT_FALSE(delivered);
     EXPECT_TRUE(controller->isBusy);
     EXPECT_EQ(controller->status->text(), QStringLiteral("Generating…"));
 
     // A second generation while busy: the runner's alert, then 409.
     std::optional<int64_t> code;
-    controller->generateRepeatedBytes(pattern, 1'048'576, QStringLiteral("Generating…"),
+    controller->context().prompts().generateRepeatedBytes(pattern, 1'048'576, QStringLiteral("Generating…"),
                                       [&](BackgroundResult<ByteBuffer> result) {
                                           code = std::get<QuorvaneError>(result).code();
                                       });
@@ -439,7 +440,7 @@ TEST_F(EditingCommands, UndoRestoresBytesCaretAndSelection)
         original[i] = uint8_t(0x30 + i);
     for (const auto& c : cases) {
         open(original);
-        controller->bookmarks = {1, 4, 12};
+        controller->context().setBookmarks({1, 4, 12});
         view().setCaretOffset(5);
         view().setSelection({2, 6});
         if (c.form)
@@ -451,7 +452,7 @@ TEST_F(EditingCommands, UndoRestoresBytesCaretAndSelection)
         EXPECT_EQ(bytes(), original) << c.name;
         EXPECT_EQ(caret(), 5) << c.name;
         EXPECT_EQ(selection(), (HexSelection{2, 6})) << c.name;
-        EXPECT_EQ(controller->bookmarks, (std::vector<int64_t>{1, 4, 12})) << c.name;
+        EXPECT_EQ(controller->context().bookmarks(), (std::vector<int64_t>{1, 4, 12})) << c.name;
     }
 }
 

@@ -1,4 +1,6 @@
 #include "window/HexWindowController.h"
+#include "window/EditRoute.h"
+#include "window/ReportWindows.h"
 
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
@@ -297,7 +299,7 @@ TEST_F(WindowTest, SnapshotRunnersHandTheWorkTheNormalizedRange)
     EXPECT_EQ(run(HexSelection{10, 100}), std::vector<uint8_t>(all.begin() + 10, all.end()));
 
     std::optional<BackgroundResult<int64_t>> offset;
-    c.runBackgroundSelectionSnapshotTask(
+    c.context().runBackgroundSelectionSnapshotTask(
         "Checking…", {10, 5}, [](ByteView range) { return range.offset() * 1000 + range.size() * 10 + range.data()[0]; },
         [&](auto result) { offset = std::move(result); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return offset.has_value(); }, 10000));
@@ -329,9 +331,9 @@ TEST_F(WindowTest, SmallSelectionMutationsRunAtOnceLargeOnesInTheBackground)
     };
 
     bool done = false;
-    c.runBackgroundSelectionMutationTask("Inverting selection…", {0, threshold - 1}, invert, [&](auto result) {
+    c.context().edits().runSelectionMutation("Inverting selection…", {0, threshold - 1}, invert, [&](auto result) {
         EXPECT_FALSE(c.isBusy);
-        EXPECT_TRUE(c.applyCompletedSelectionMutation(result, {0, threshold - 1}, "Invert Selection"));
+        EXPECT_TRUE(c.context().edits().applyCompletedSelectionMutation(result, {0, threshold - 1}, "Invert Selection"));
         done = true;
     });
     EXPECT_TRUE(done); // synchronous: the completion ran before the runner returned
@@ -348,8 +350,8 @@ TEST_F(WindowTest, SmallSelectionMutationsRunAtOnceLargeOnesInTheBackground)
     EXPECT_EQ(c.editor->selection(), (HexSelection{3, 3}));
 
     done = false;
-    c.runBackgroundSelectionMutationTask("Inverting selection…", {0, threshold}, invert, [&](auto result) {
-        EXPECT_TRUE(c.applyCompletedSelectionMutation(result, {0, threshold}, "Invert Selection"));
+    c.context().edits().runSelectionMutation("Inverting selection…", {0, threshold}, invert, [&](auto result) {
+        EXPECT_TRUE(c.context().edits().applyCompletedSelectionMutation(result, {0, threshold}, "Invert Selection"));
         done = true;
     });
     EXPECT_FALSE(done);
@@ -366,9 +368,9 @@ TEST_F(WindowTest, ApplyingAMutationResult)
     HexWindowController& c = open(iota(8));
     using Result = BackgroundResult<ByteBuffer>;
     // A failure, a result for a range that shrank, and equal bytes change nothing.
-    EXPECT_FALSE(c.applyCompletedSelectionMutation(Result(QuorvaneError::app(5, "Nope")), {0, 2}, "Reverse Selection"));
-    EXPECT_FALSE(c.applyCompletedSelectionMutation(Result(ByteBuffer{1, 2, 3}), {6, 3}, "Reverse Selection"));
-    EXPECT_FALSE(c.applyCompletedSelectionMutation(Result(ByteBuffer{2, 3}), {2, 2}, "Reverse Selection"));
+    EXPECT_FALSE(c.context().edits().applyCompletedSelectionMutation(Result(QuorvaneError::app(5, "Nope")), {0, 2}, "Reverse Selection"));
+    EXPECT_FALSE(c.context().edits().applyCompletedSelectionMutation(Result(ByteBuffer{1, 2, 3}), {6, 3}, "Reverse Selection"));
+    EXPECT_FALSE(c.context().edits().applyCompletedSelectionMutation(Result(ByteBuffer{2, 3}), {2, 2}, "Reverse Selection"));
     ASSERT_EQ(recording.alerts.size(), 2);
     EXPECT_EQ(recording.alerts[0].messageText, "Reverse Selection Failed");
     EXPECT_EQ(recording.alerts[0].informativeText, "Nope");
@@ -389,8 +391,7 @@ TEST_F(WindowTest, TypedEditUndoesAndRedoesWithCaretAndSelection)
     QTest::keyClicks(c.editor, "7e");
     EXPECT_EQ(c.storage().at(5), 0x7E);
     EXPECT_EQ(c.editor->caretOffset(), 6);
-    EXPECT_FALSE(c.editorMutationWasAnnounced);
-    EXPECT_FALSE(c.editorMutationHasUndo);
+    EXPECT_FALSE(c.context().edits().hasAnnouncedEdit());
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(undo().undoCount(), 1); // the two digits are one step
     EXPECT_EQ(undo().undoActionName(), "Edit");
@@ -410,69 +411,69 @@ TEST_F(WindowTest, TypedEditUndoesAndRedoesWithCaretAndSelection)
 TEST_F(WindowTest, LengthChangingEditsCarryTheBookmarks)
 {
     HexWindowController& c = open(iota(40));
-    c.bookmarks = {4, 20, 30};
+    c.context().setBookmarks({4, 20, 30});
     c.editor->setCaretOffset(7);
     c.editor->setSelection({7, 2});
     // A command inserts 3 bytes at 10.
-    const bool registered = c.registerUndoEdit(10, 0, 3, "Insert Bytes");
+    const bool registered = c.context().edits().registerUndoEdit(10, 0, 3, "Insert Bytes");
     c.storage().insert(10, std::vector<uint8_t>{0xA, 0xB, 0xC});
-    c.adjustBookmarksForEdit(10, 0, 3);
-    c.markManualEdit(13, {10, 3}, registered);
-    EXPECT_EQ(c.bookmarks, (std::vector<int64_t>{4, 23, 33}));
+    c.context().edits().adjustBookmarksForEdit(10, 0, 3);
+    c.context().edits().markManualEdit(13, {10, 3}, registered);
+    EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{4, 23, 33}));
     EXPECT_EQ(c.editor->selection(), (HexSelection{10, 3}));
 
     c.performUndo();
     EXPECT_EQ(contents(c), iota(40));
-    EXPECT_EQ(c.bookmarks, (std::vector<int64_t>{4, 20, 30}));
+    EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{4, 20, 30}));
     EXPECT_EQ(c.editor->caretOffset(), 7);
     EXPECT_EQ(c.editor->selection(), (HexSelection{7, 2}));
     c.performRedo();
     EXPECT_EQ(c.storage().count(), 43);
-    EXPECT_EQ(c.bookmarks, (std::vector<int64_t>{4, 23, 33}));
+    EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{4, 23, 33}));
     EXPECT_EQ(c.editor->caretOffset(), 13);
     EXPECT_EQ(c.editor->selection(), (HexSelection{10, 3}));
 
     // A deletion drops a bookmark; undo brings it back. A same-length edit keeps them.
-    c.bookmarks = {5, 10, 20};
-    c.registerUndoEdit(8, 4, 1, "Delete");
-    c.adjustBookmarksForEdit(8, 4, 1);
-    EXPECT_EQ(c.bookmarks, (std::vector<int64_t>{5, 17}));
+    c.context().setBookmarks({5, 10, 20});
+    c.context().edits().registerUndoEdit(8, 4, 1, "Delete");
+    c.context().edits().adjustBookmarksForEdit(8, 4, 1);
+    EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{5, 17}));
     c.storage().replace(8, 4, std::vector<uint8_t>{0xEE});
-    c.markManualEdit(8, {8, 1}, true);
+    c.context().edits().markManualEdit(8, {8, 1}, true);
     c.performUndo();
-    EXPECT_EQ(c.bookmarks, (std::vector<int64_t>{5, 10, 20}));
-    c.registerUndoEdit(0, 4, 4, "Fill Selection");
+    EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{5, 10, 20}));
+    c.context().edits().registerUndoEdit(0, 4, 4, "Fill Selection");
     c.storage().overwrite(0, std::vector<uint8_t>{9, 9, 9, 9});
-    c.markManualEdit(0, {0, 4}, true);
-    c.bookmarks = {1, 2};
+    c.context().edits().markManualEdit(0, {0, 4}, true);
+    c.context().setBookmarks({1, 2});
     c.performUndo();
-    EXPECT_EQ(c.bookmarks, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(c.storage().at(0), 0);
 }
 
 TEST_F(WindowTest, SnapshotUndoRestoresTheWholeBufferAndClampsState)
 {
     HexWindowController& c = open(iota(32));
-    c.bookmarks = {0, 16, 32};
+    c.context().setBookmarks({0, 16, 32});
     c.editor->setCaretOffset(30);
     c.editor->setSelection({20, 12});
     // A crop to [8, 12).
-    const bool registered = c.registerUndoSnapshot("Crop to Selection", 4);
+    const bool registered = c.context().edits().registerUndoSnapshot("Crop to Selection", 4);
     ASSERT_TRUE(registered);
     const ByteView before = c.storageSnapshot();
     c.storage().setBytes(std::span<const uint8_t>(iota(32)).subspan(8, 4));
-    c.bookmarks = {0, 4};
-    c.markManualEdit(0, {0, 4}, registered);
+    c.context().setBookmarks({0, 4});
+    c.context().edits().markManualEdit(0, {0, 4}, registered);
     EXPECT_EQ(before.size(), 32); // the snapshot shared the old buffer
 
     c.performUndo();
     EXPECT_EQ(contents(c), iota(32));
-    EXPECT_EQ(c.bookmarks, (std::vector<int64_t>{0, 16, 32}));
+    EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{0, 16, 32}));
     EXPECT_EQ(c.editor->caretOffset(), 30);
     EXPECT_EQ(c.editor->selection(), (HexSelection{20, 12}));
     c.performRedo();
     EXPECT_EQ(c.storage().count(), 4);
-    EXPECT_EQ(c.bookmarks, (std::vector<int64_t>{0, 4}));
+    EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{0, 4}));
     EXPECT_EQ(c.editor->selection(), (HexSelection{0, 4}));
 
     // A record that no longer fits the document is clamped: a stored selection past
@@ -482,7 +483,7 @@ TEST_F(WindowTest, SnapshotUndoRestoresTheWholeBufferAndClampsState)
     stray.restoreBytes = {1};
     stray.caretOffset = 99;
     stray.selection = {2, 50};
-    c.restoreEditRecord(stray, "Edit");
+    c.context().edits().restoreEditRecord(stray, "Edit");
     EXPECT_EQ(c.storage().count(), 5);
     EXPECT_EQ(c.editor->caretOffset(), 5);
     EXPECT_EQ(c.editor->selection(), (HexSelection{2, 3}));
@@ -492,16 +493,16 @@ TEST_F(WindowTest, RecordsOverTheLimitDropTheHistoryAndKeepTheDocumentEdited)
 {
     const int64_t limit = HexWindowController::maxUndoSnapshotBytes;
     HexWindowController& c = open(iota(16));
-    ASSERT_TRUE(c.registerUndoEdit(0, 1, 1, "Edit"));
+    ASSERT_TRUE(c.context().edits().registerUndoEdit(0, 1, 1, "Edit"));
     c.storage().overwrite(0, std::vector<uint8_t>{0xAA});
-    c.markManualEdit(1, {1, 0}, true);
+    c.context().edits().markManualEdit(1, {1, 0}, true);
     EXPECT_TRUE(undo().canUndo());
 
     // Inserting exactly the limit is undoable.
     std::vector<uint8_t> block(size_t(limit), 0x5A);
-    EXPECT_TRUE(c.registerUndoEdit(4, 0, limit, "Insert Bytes"));
+    EXPECT_TRUE(c.context().edits().registerUndoEdit(4, 0, limit, "Insert Bytes"));
     c.storage().insert(4, block);
-    c.markManualEdit(4, {4, limit}, true);
+    c.context().edits().markManualEdit(4, {4, limit}, true);
     EXPECT_EQ(undo().undoCount(), 2);
     c.performUndo();
     EXPECT_EQ(c.storage().count(), 16);
@@ -509,20 +510,20 @@ TEST_F(WindowTest, RecordsOverTheLimitDropTheHistoryAndKeepTheDocumentEdited)
     // One byte more: made without undo, every step of the window gone, still edited.
     document->undoManager().markSaved();
     block.push_back(0x5A);
-    const bool registered = c.registerUndoEdit(4, 0, limit + 1, "Insert Bytes");
+    const bool registered = c.context().edits().registerUndoEdit(4, 0, limit + 1, "Insert Bytes");
     EXPECT_FALSE(registered);
     c.storage().insert(4, block);
-    c.markManualEdit(4, {4, limit + 1}, registered);
+    c.context().edits().markManualEdit(4, {4, limit + 1}, registered);
     EXPECT_FALSE(undo().canUndo());
     EXPECT_FALSE(undo().canRedo());
     EXPECT_TRUE(document->isEdited());
 
     // A whole-buffer change leaving more than the limit is not undoable either.
-    c.registerUndoEdit(0, 0, 1, "Edit");
+    c.context().edits().registerUndoEdit(0, 0, 1, "Edit");
     EXPECT_TRUE(undo().canUndo());
-    EXPECT_FALSE(c.registerUndoSnapshot("Replace All", limit + 1));
+    EXPECT_FALSE(c.context().edits().registerUndoSnapshot("Replace All", limit + 1));
     EXPECT_FALSE(undo().canUndo());
-    EXPECT_FALSE(c.registerUndoSnapshot("Replace All", -1)); // negative is too large
+    EXPECT_FALSE(c.context().edits().registerUndoSnapshot("Replace All", -1)); // negative is too large
 }
 
 TEST_F(WindowTest, EditorEditsWithoutARecordMarkTheDocument)
@@ -532,11 +533,13 @@ TEST_F(WindowTest, EditorEditsWithoutARecordMarkTheDocument)
     c.hexEditorDidEdit(*c.editor);
     EXPECT_TRUE(document->isEdited());
     document->undoManager().markSaved();
-    c.editorMutationWasAnnounced = true;
-    c.editorMutationHasUndo = false;
+    undo().disableUndoRegistration();
+    c.hexEditorWillEdit(*c.editor, 0, 1, 1, "Edit");
+    undo().enableUndoRegistration();
+    EXPECT_TRUE(c.context().edits().hasAnnouncedEdit());
     c.hexEditorDidEdit(*c.editor);
     EXPECT_TRUE(document->isEdited());
-    EXPECT_FALSE(c.editorMutationWasAnnounced);
+    EXPECT_FALSE(c.context().edits().hasAnnouncedEdit());
     // Announced with a record: the record counts the change, nothing sticky.
     document->undoManager().markSaved();
     c.hexEditorWillEdit(*c.editor, 0, 1, 1, "Edit");
@@ -550,7 +553,7 @@ TEST_F(WindowTest, EditorEditsWithoutARecordMarkTheDocument)
 TEST_F(WindowTest, TheControllerRemovesItsUndoActionsWhenDestroyed)
 {
     HexWindowController& c = open(iota(4));
-    c.registerUndoEdit(0, 1, 1, "Edit");
+    c.context().edits().registerUndoEdit(0, 1, 1, "Edit");
     EXPECT_TRUE(undo().canUndo());
     controller.reset();
     EXPECT_FALSE(document->undoManager().canUndo());
@@ -587,12 +590,12 @@ TEST_F(WindowTest, ReportWindowsAreKeptUntilTheyClose)
     EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(text->document()->blockCount(), 2);
 
-    c.retainUtilityWindow(std::move(report));
-    ASSERT_EQ(c.retainedUtilityWindows.size(), 1u);
+    c.context().reports().show(std::move(report));
+    ASSERT_EQ(c.context().reports().count(), 1u);
     EXPECT_EQ(HexWindowController::controllerOwning(window), &c);
     EXPECT_EQ(HexWindowController::controllerOwning(c.window()), &c);
     window->close();
-    EXPECT_TRUE(c.retainedUtilityWindows.empty());
+    EXPECT_TRUE(c.context().reports().windows().empty());
     EXPECT_EQ(HexWindowController::controllerOwning(window), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -621,8 +624,8 @@ TEST_F(WindowTest, ChecksumsAndByteFrequencyRunInTheBackground)
     EXPECT_TRUE(recording.alerts[0].informativeText.contains("SUM8: FE"));
 
     c.showByteFrequency();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.retainedUtilityWindows.empty(); }, 10000));
-    FrequencyWindowController& report = *c.retainedUtilityWindows.front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.context().reports().windows().empty(); }, 10000));
+    FrequencyWindowController& report = *c.context().reports().windows().front();
     EXPECT_EQ(report.window()->windowTitle(), "Byte Frequency");
     EXPECT_TRUE(report.textView()->toPlainText().contains("0x41  1          33.333%"));
     EXPECT_TRUE(report.window()->isVisible());
@@ -640,13 +643,13 @@ TEST_F(WindowTest, AMutationResultIsRefusedWhenTheBytesChangedMeanwhile)
     const int64_t n = HexWindowController::backgroundEditThresholdBytes;
     HexWindowController& c = open(std::vector<uint8_t>(size_t(n), 1));
     std::optional<BackgroundResult<ByteBuffer>> out;
-    c.runBackgroundSelectionMutationTask("Inverting selection…", {0, n}, [](ByteBuffer& bytes) { bytes[0] = 9; },
+    c.context().edits().runSelectionMutation("Inverting selection…", {0, n}, [](ByteBuffer& bytes) { bytes[0] = 9; },
                                          [&](auto result) { out = std::move(result); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return out.has_value(); }, 10000));
     // A change that slipped in while the work ran (busy normally prevents it).
     c.storage().overwrite(5, std::vector<uint8_t>{7});
-    c.markManualEdit(5, {5, 0}, false);
-    EXPECT_FALSE(c.applyCompletedSelectionMutation(*out, {0, n}, "Invert Selection"));
+    c.context().edits().markManualEdit(5, {5, 0}, false);
+    EXPECT_FALSE(c.context().edits().applyCompletedSelectionMutation(*out, {0, n}, "Invert Selection"));
     EXPECT_EQ(recording.alertTitles(), QStringList{"Invert Selection"});
     EXPECT_EQ(recording.alerts[0].informativeText, "The selected range changed before the operation completed.");
     EXPECT_EQ(c.storage().at(0), 1);

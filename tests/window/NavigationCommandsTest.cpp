@@ -1,4 +1,5 @@
 #include "EditingCommandsFixture.h"
+#include "window/WindowPrompts.h"
 
 #include "window/ClipboardFormats.h"
 
@@ -103,28 +104,28 @@ TEST_F(NavigationCommands, GenericPrompts)
 {
     open(Bytes(8, 0));
     answerForm(QStringLiteral("OK"));
-    EXPECT_EQ(controller->promptRange(QStringLiteral("Checksum Range"), 4096, 256), std::make_pair(int64_t(4096), int64_t(256)));
+    EXPECT_EQ(controller->context().prompts().promptRange(QStringLiteral("Checksum Range"), 4096, 256), std::make_pair(int64_t(4096), int64_t(256)));
     EXPECT_EQ(recording.forms.last().fields[0].text, QStringLiteral("0x1000"));
     EXPECT_EQ(recording.forms.last().fields[1].text, QStringLiteral("256"));
     answerForm(QStringLiteral("OK"), {QStringLiteral("-1"), QStringLiteral("16")});
-    EXPECT_FALSE(controller->promptRange(QStringLiteral("Checksum Range"), 0, 0));
+    EXPECT_FALSE(controller->context().prompts().promptRange(QStringLiteral("Checksum Range"), 0, 0));
     EXPECT_EQ(lastAlertText(), QStringLiteral("Start offset and length must be non-negative values."));
     answerForm(QStringLiteral("OK"), {QStringLiteral("xyz"), QStringLiteral("-1")});
-    EXPECT_FALSE(controller->promptRange(QStringLiteral("Checksum Range"), 0, 0));
+    EXPECT_FALSE(controller->context().prompts().promptRange(QStringLiteral("Checksum Range"), 0, 0));
     EXPECT_EQ(recording.alerts.size(), 1);
 
     answerForm(QStringLiteral("OK"), {QStringLiteral(" 12 ")});
-    EXPECT_EQ(controller->promptPositiveInteger(QStringLiteral("Strings"), QStringLiteral("Length."), 4), 12);
+    EXPECT_EQ(controller->context().prompts().promptPositiveInteger(QStringLiteral("Strings"), QStringLiteral("Length."), 4), 12);
     answerForm(QStringLiteral("OK"));
-    EXPECT_EQ(controller->promptPositiveInteger(QStringLiteral("Strings"), QStringLiteral("Length."), 4), 4);
+    EXPECT_EQ(controller->context().prompts().promptPositiveInteger(QStringLiteral("Strings"), QStringLiteral("Length."), 4), 4);
     answerForm(QStringLiteral("OK"), {QStringLiteral("1.5")});
-    EXPECT_FALSE(controller->promptPositiveInteger(QStringLiteral("Strings"), QStringLiteral("Length."), 4));
+    EXPECT_FALSE(controller->context().prompts().promptPositiveInteger(QStringLiteral("Strings"), QStringLiteral("Length."), 4));
     EXPECT_EQ(lastAlertText(), QStringLiteral("Value must be a positive decimal number."));
     answerForm(QStringLiteral("Cancel"), {QStringLiteral("5")});
-    EXPECT_FALSE(controller->promptPositiveInteger(QStringLiteral("Strings"), QStringLiteral("Length."), 4));
+    EXPECT_FALSE(controller->context().prompts().promptPositiveInteger(QStringLiteral("Strings"), QStringLiteral("Length."), 4));
 
     answerForm(QStringLiteral("OK"), {QStringLiteral("  as typed ")});
-    EXPECT_EQ(controller->promptSingleText(QStringLiteral("Find"), QStringLiteral("Pattern."), QStringLiteral("AA ?? BB")),
+    EXPECT_EQ(controller->context().prompts().promptSingleText(QStringLiteral("Find"), QStringLiteral("Pattern."), QStringLiteral("AA ?? BB")),
               QStringLiteral("  as typed "));
     EXPECT_EQ(recording.forms.last().fields[0].placeholder, QStringLiteral("AA ?? BB"));
     EXPECT_EQ(recording.alerts.size(), 2);
