@@ -3,6 +3,7 @@
 #include "base/ErrorCodes.h"
 #include "base/QuorvaneError.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <bit>
@@ -107,6 +108,11 @@ BasicValues finish(uint32_t crc, uint32_t a, uint32_t b, uint32_t sum) noexcept
 
 QString digest(const EVP_MD* (*algorithm)(), const char* name, std::span<const uint8_t> bytes)
 {
+    // Without OpenSSL's exit-time cleanup: it frees the per-thread state of pool
+    // threads that are still alive, and their own exit frees it a second time.
+    // The system reclaims the memory when the process ends.
+    static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    (void)initialised;
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     // An empty span may have a null pointer; EVP accepts a zero-length update
