@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -90,16 +91,17 @@ inline void prepareMemory(MemoryState s, size_t bytes)
 
 // Times ours and the baseline in each iteration (alternating the order, each
 // after prepare()), reports our time as the iteration time (UseManualTime) and
-// sets the counters: the medians of each and the ratio of the medians, and the
-// speed from the totals.
+// sets the counters: the median time of each, in milliseconds, and from the
+// medians the ratio (our speed over the baseline's; above 1 is faster) and the
+// time_ratio (our time over the baseline's). Returns the total times.
 template <typename Ours, typename Baseline, typename Prepare>
-void compare(benchmark::State& state, size_t bytesPerIteration, const std::string& baselineName, Ours&& ours,
-             Baseline&& baseline, Prepare&& prepare)
+std::pair<double, double> compareTimes(benchmark::State& state, const std::string& baselineName, Ours&& ours,
+                                       Baseline&& baseline, Prepare&& prepare)
 {
     std::vector<double> oursTimes, baseTimes;
     int64_t k = 0;
     for (auto _ : state) {
-        double o, b;
+        double o = 0, b = 0;
         const auto runOurs = [&] { prepare(); o = seconds(ours); };
         const auto runBase = [&] { prepare(); b = seconds(baseline); };
         if (k++ % 2 == 0) {
@@ -113,22 +115,30 @@ void compare(benchmark::State& state, size_t bytesPerIteration, const std::strin
         baseTimes.push_back(b);
         state.SetIterationTime(o);
     }
-    const double bytes = double(bytesPerIteration) * double(state.iterations());
     double tOurs = 0, tBase = 0;
     for (size_t i = 0; i < oursTimes.size(); ++i) {
         tOurs += oursTimes[i];
         tBase += baseTimes[i];
     }
-    state.SetBytesProcessed(int64_t(bytes));
-    state.counters["ours_GBps"] = bytes / tOurs / 1e9;
-    state.counters["base_GBps"] = bytes / tBase / 1e9;
     state.counters["ours_median_ms"] = median(oursTimes) * 1e3;
     state.counters["base_median_ms"] = median(baseTimes) * 1e3;
-    // From the medians: ratio is our speed over the baseline's (above 1 is
-    // faster), time_ratio our time over the baseline's.
     state.counters["ratio"] = median(baseTimes) / median(oursTimes);
     state.counters["time_ratio"] = median(oursTimes) / median(baseTimes);
     state.SetLabel("ratio = ours / " + baselineName + " (speed, medians)");
+    return {tOurs, tBase};
+}
+
+// The same, with our speed and the baseline's over the bytes of one iteration.
+template <typename Ours, typename Baseline, typename Prepare>
+void compare(benchmark::State& state, size_t bytesPerIteration, const std::string& baselineName, Ours&& ours,
+             Baseline&& baseline, Prepare&& prepare)
+{
+    const auto [tOurs, tBase] = compareTimes(state, baselineName, std::forward<Ours>(ours),
+                                             std::forward<Baseline>(baseline), std::forward<Prepare>(prepare));
+    const double bytes = double(bytesPerIteration) * double(state.iterations());
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["ours_GBps"] = bytes / tOurs / 1e9;
+    state.counters["base_GBps"] = bytes / tBase / 1e9;
 }
 
 template <typename Ours, typename Baseline>

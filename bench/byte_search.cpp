@@ -1,7 +1,9 @@
 // ByteSearch.index on a 256 MiB buffer: forward on random data against glibc
 // memmem (same pattern, same buffer, same iteration), backward against our own
-// forward, case-insensitive (absolute speed), and the adversarial pair (a run
-// of 'a' against "aaa...ab") against the random-data forward time per byte.
+// forward, case-insensitive (absolute speed), the adversarial pair (a run of
+// 'a' against "aaa...ab") against the random-data forward time per byte, and
+// the short adversarial pattern a^13 b over a run of 'a' at 256 MiB against
+// 16 MiB (time_ratio: a linear search takes about 16 times as long).
 #include "BenchSupport.h"
 #include "core/ByteSearch.h"
 
@@ -120,6 +122,29 @@ void BM_IndexAdversarial_vs_RandomForward(benchmark::State& state)
         });
 }
 
+// a^13 b: short enough that a search could keep re-matching the 13 'a' at
+// every offset. ours = 256 MiB, baseline = 16 MiB, in the same iteration.
+void BM_IndexA13B_256MiB_vs_16MiB(benchmark::State& state)
+{
+    static const std::vector<uint8_t> runOfA(bench::bufferBytes, 'a');
+    std::vector<uint8_t> a13b(13, 'a');
+    a13b.push_back('b');
+    const std::span<const uint8_t> large(runOfA);
+    const std::span<const uint8_t> small = large.first(size_t(16) << 20);
+    bench::compare(
+        state, large.size(), "the same search over 16 MiB",
+        [&] {
+            if (ByteSearch::index(a13b, large, 0, false, false))
+                std::abort();
+        },
+        [&] {
+            if (ByteSearch::index(a13b, small, 0, false, false))
+                std::abort();
+        });
+    state.SetLabel("time_ratio = 256 MiB time / 16 MiB time (linear: about 16); ours_median_ms at 256 MiB, "
+                   "base_median_ms at 16 MiB");
+}
+
 void BM_IndexAdversarialBackward(benchmark::State& state)
 {
     static const std::vector<uint8_t> runOfA(bench::bufferBytes, 'a');
@@ -158,6 +183,7 @@ BENCHMARK(BM_IndexBackward_vs_IndexForward)->Unit(benchmark::kMillisecond)->UseM
 BENCHMARK(BM_IndexCaseInsensitive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_IndexCaseInsensitiveBackward)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_IndexAdversarial_vs_RandomForward)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_IndexA13B_256MiB_vs_16MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_IndexAdversarialBackward)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_LinearIndexForward)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_LinearIndexAdversarial)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);

@@ -1,4 +1,9 @@
-// Throughput of the selection transforms and of the clipboard text paths.
+// Throughput of the selection transforms and of the clipboard text paths, in
+// the steady state: each transform runs in place over a 256 MiB buffer faulted
+// in once before (the window's commands, with their fresh copy, are measured
+// end to end in editing_commands.cpp). Fill makes a fresh 256 MiB buffer in
+// every iteration, so it is first touch by nature. Fixed iteration counts, so
+// that no case is timed by a single run.
 #include "window/BytePatterns.h"
 #include "window/ClipboardFormats.h"
 #include "window/SelectionTransforms.h"
@@ -106,15 +111,15 @@ void BM_PasteHexText(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Xor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_And)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Or)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reverse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Swap16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Swap32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyAsHex)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PasteHexText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Xor)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_And)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Or)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Reverse)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Swap16)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Swap32)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_CopyAsHex)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PasteHexText)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 BENCHMARK_MAIN();

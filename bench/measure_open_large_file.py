@@ -1,12 +1,23 @@
 #!/usr/bin/env python3
 """Opening a large file from the command line until its window is painted,
-against reading the same file into a huge-page buffer with one read loop,
-measured in the same run on a warm page cache. Also the editor's peak memory.
+against a baseline that shares none of the editor's choices: one thread
+reading the file in 1 MiB read calls into a plain malloc'd buffer. Both run
+in the same state, one just before or after the other, the order alternating,
+on a warm page cache, in both memory states:
 
-Usage: bench/measure_open_large_file.py EXECUTABLE [BYTES] [ROUNDS]
-(the editor built as Release; BYTES defaults to 1 GiB)."""
+  cold  nothing large was freed in the last seconds: a 6 s pause before each
+        run, so fresh pages must come from the host (on a virtual machine
+        whose free memory goes back to it);
+  warm  each run follows the previous one at once, reusing what it freed.
 
-import mmap
+Reports the medians, their ratio (editor time over baseline time) against the
+goals, and the editor's peak memory.
+
+Usage: bench/measure_open_large_file.py EXECUTABLE [SIZES] [ROUNDS]
+(the editor built as Release; SIZES is a comma-separated list of byte counts,
+by default 64 MiB, 256 MiB and 1 GiB; ROUNDS defaults to 4)."""
+
+import ctypes
 import os
 import resource
 import statistics
@@ -16,6 +27,16 @@ import tempfile
 import time
 
 CHUNK = 1 << 20
+PAUSE = 6.0
+MIB = 1 << 20
+GIB = 1 << 30
+
+libc = ctypes.CDLL(None, use_errno=True)
+libc.malloc.restype = ctypes.c_void_p
+libc.malloc.argtypes = [ctypes.c_size_t]
+libc.free.argtypes = [ctypes.c_void_p]
+libc.read.restype = ctypes.c_ssize_t
+libc.read.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t]
 
 
 def write_file(path, size):
@@ -31,23 +52,23 @@ def write_file(path, size):
 
 
 def read_loop(path, size):
-    """One read loop into a fresh huge-page buffer."""
+    """The baseline: malloc, then 1 MiB read calls on this one thread."""
     start = time.perf_counter()
-    buffer = mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS)
-    if hasattr(mmap, "MADV_HUGEPAGE"):
-        buffer.madvise(mmap.MADV_HUGEPAGE)
-    view = memoryview(buffer)
+    buffer = libc.malloc(size)
+    if not buffer:
+        sys.exit("malloc failed")
     fd = os.open(path, os.O_RDONLY)
     done = 0
     while done < size:
-        got = os.readv(fd, [view[done:done + CHUNK]])
+        got = libc.read(fd, buffer + done, min(CHUNK, size - done))
         if got <= 0:
             break
         done += got
     os.close(fd)
     elapsed = time.perf_counter() - start
-    view.release()
-    buffer.close()
+    libc.free(buffer)
+    if done != size:
+        sys.exit("the baseline read came short")
     return elapsed
 
 
@@ -61,12 +82,49 @@ def open_in_editor(executable, path, environment):
     return elapsed
 
 
+def peak_of_editor(executable, path, environment):
+    """The editor's peak resident size in KiB, from a run of its own."""
+    runner = ("import resource, subprocess, sys; "
+              "subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True); "
+              "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+    out = subprocess.run([sys.executable, "-c", runner, executable, path], env=environment,
+                         capture_output=True, check=True, timeout=300)
+    return int(out.stdout.decode().strip())
+
+
+def goals(size):
+    """(cold goal, warm goal) for the ratio editor / baseline."""
+    if size >= GIB:
+        return 0.5, 0.4
+    return 1.0, 1.0
+
+
+def describe(size):
+    return f"{size // GIB} GiB" if size >= GIB and size % GIB == 0 else f"{size // MIB} MiB"
+
+
+def measure(executable, path, size, environment, rounds, cold):
+    editor, baseline = [], []
+    for index in range(rounds):
+        runs = [("editor", lambda: open_in_editor(executable, path, environment)),
+                ("baseline", lambda: read_loop(path, size))]
+        if index % 2 == 1:
+            runs.reverse()
+        for name, run in runs:
+            if cold:
+                time.sleep(PAUSE)
+            (editor if name == "editor" else baseline).append(run())
+    return editor, baseline
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     executable = os.path.abspath(sys.argv[1])
-    size = int(sys.argv[2]) if len(sys.argv) > 2 else 1 << 30
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    sizes = [int(x) for x in sys.argv[2].split(",")] if len(sys.argv) > 2 else [64 * MIB, 256 * MIB, GIB]
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 4
+    load_before = os.getloadavg()
+    rows = []
     with tempfile.TemporaryDirectory() as folder:
         runtime = os.path.join(folder, "runtime")
         os.mkdir(runtime, 0o700)
@@ -79,26 +137,34 @@ def main():
         })
         environment.pop("WAYLAND_DISPLAY", None)
         environment.pop("DISPLAY", None)
-        path = os.path.join(folder, "large.bin")
-        write_file(path, size)
-        read_loop(path, size)  # warms the page cache
-        editor, baseline = [], []
-        for index in range(rounds):
-            # Alternate the order so that neither always runs in the other's wake.
-            if index % 2 == 0:
-                editor.append(open_in_editor(executable, path, environment))
-                baseline.append(read_loop(path, size))
-            else:
-                baseline.append(read_loop(path, size))
-                editor.append(open_in_editor(executable, path, environment))
-        peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    e, b = statistics.median(editor), statistics.median(baseline)
-    extra_mib = peak_kib / 1024 - size / (1 << 20)
-    print(f"file: {size} bytes, rounds: {rounds}")
-    print(f"command line to painted window and exit: {e:.3f} s (median; all {[round(x, 3) for x in editor]})")
-    print(f"read loop into a huge-page buffer:        {b:.3f} s (median; all {[round(x, 3) for x in baseline]})")
-    print(f"ratio: {e / b:.2f} (goal at most 2.00)")
-    print(f"editor peak memory: {peak_kib / 1024:.0f} MiB = file + {extra_mib:.0f} MiB (goal at most file + 64 MiB)")
+        for size in sizes:
+            path = os.path.join(folder, "large.bin")
+            write_file(path, size)
+            read_loop(path, size)  # warms the page cache
+            open_in_editor(executable, path, environment)  # and the editor's own files
+            peak_kib = peak_of_editor(executable, path, environment)
+            for cold in (True, False):
+                editor, baseline = measure(executable, path, size, environment, rounds, cold)
+                rows.append((size, cold, editor, baseline, peak_kib))
+            os.remove(path)
+    load_after = os.getloadavg()
+    print(f"rounds: {rounds}; load average before {load_before[0]:.1f}, after {load_after[0]:.1f} "
+          f"on {os.cpu_count()} CPUs")
+    print("baseline: one thread, 1 MiB read calls into a plain malloc'd buffer, same state, alternating")
+    for size, cold, editor, baseline, peak_kib in rows:
+        e, b = statistics.median(editor), statistics.median(baseline)
+        goal = goals(size)[0 if cold else 1]
+        state = "cold" if cold else "warm"
+        verdict = "met" if e / b <= goal else "NOT met"
+        print(f"{describe(size):>8} {state}: editor {e:.3f} s, baseline {b:.3f} s, ratio {e / b:.2f} "
+              f"(goal at most {goal:.2f}: {verdict}); editor all {[round(x, 3) for x in editor]}, "
+              f"baseline all {[round(x, 3) for x in baseline]}")
+    for size in sizes:
+        peak_kib = next(r[4] for r in rows if r[0] == size)
+        extra_mib = peak_kib / 1024 - size / MIB
+        verdict = "met" if extra_mib <= 64 else "NOT met"
+        print(f"{describe(size):>8} editor peak memory: {peak_kib / 1024:.0f} MiB = file + {extra_mib:.0f} MiB "
+              f"(goal at most file + 64 MiB: {verdict})")
 
 
 if __name__ == "__main__":

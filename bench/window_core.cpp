@@ -2,6 +2,8 @@
 // 4 KiB range edit in a 256 MiB document (it copies only the range) against one
 // copy of the whole buffer, and starting a background snapshot operation on a
 // 1 GiB document (it hands over the shared buffer) against copying that buffer.
+// Times only (medians, in the same iteration, alternating): the work is
+// constant against a whole-buffer copy, so a speed in bytes would say nothing.
 #include "GuiBenchMain.h"
 
 #include "BenchSupport.h"
@@ -32,8 +34,8 @@ void BM_UndoRecordOfRangeEdit(benchmark::State& state)
     const auto document = documentOf(bench::bufferBytes);
     HexWindowController controller(document);
     std::vector<uint8_t> copy;
-    bench::compare(
-        state, 4096, "whole-buffer copy",
+    bench::compareTimes(
+        state, "whole-buffer copy of 256 MiB",
         [&] {
             controller.context().edits().registerUndoEdit(int64_t(bench::bufferBytes / 2), 4096, 4096, QStringLiteral("Edit"));
             document->undoManager().removeAllActions(&controller);
@@ -42,7 +44,8 @@ void BM_UndoRecordOfRangeEdit(benchmark::State& state)
             const auto bytes = document->storage()->bytes();
             copy.assign(bytes.begin(), bytes.end());
             benchmark::DoNotOptimize(copy.data());
-        });
+        },
+        [] {});
 }
 BENCHMARK(BM_UndoRecordOfRangeEdit)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(8);
 
@@ -52,8 +55,8 @@ void BM_StartSnapshotOperation(benchmark::State& state)
     HexWindowController controller(document);
     std::vector<uint8_t> copy;
     bool done = true;
-    bench::compare(
-        state, size_t(1) << 30, "whole-buffer copy",
+    bench::compareTimes(
+        state, "whole-buffer copy of 1 GiB",
         [&] {
             while (!done)
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -66,7 +69,8 @@ void BM_StartSnapshotOperation(benchmark::State& state)
             const auto bytes = document->storage()->bytes();
             copy.assign(bytes.begin(), bytes.end());
             benchmark::DoNotOptimize(copy.data());
-        });
+        },
+        [] {});
     while (!done)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
