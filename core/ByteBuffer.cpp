@@ -20,22 +20,27 @@ constexpr int maximumParts = 8;
 } // namespace
 
 // The choice, measured on a 15-core virtual machine whose free memory goes
-// back to the host (bench/byte_buffer.cpp; time to fault in 1 GiB of fresh
-// anonymous memory; "cold": nothing large freed in the 6 s before, "warm":
-// right after a block of the same size was freed):
-//                                cold      warm
-//   malloc, 1 thread            0.59 s    0.98-1.31 s
-//   4 KiB pages, 1 thread       0.56 s    0.56-1.16 s
-//   huge pages, 1 thread        3.04 s    0.12-0.51 s
-//   4 KiB pages, 8 threads      0.12 s    0.21-0.25 s
-//   huge pages, 8 threads       0.92 s    0.04-0.05 s
+// back to the host (bench/byte_buffer.cpp: faulting in 1 GiB of fresh memory,
+// medians; cold = nothing large freed in the 6 s before, warm = right after a
+// block of huge pages of the same size was freed, which flatters huge pages
+// most). A machine shared with other builds: load 6-16 / load 35-40.
+//                                cold               warm
+//   malloc, 1 thread            0.59 s / 0.84 s    0.98-1.31 s / 0.78 s
+//   4 KiB pages, 1 thread       0.56 s / 0.78 s    0.56-1.16 s / 0.81 s
+//   huge pages, 1 thread        3.04 s / 1.97 s    0.12-0.51 s / 0.47 s
+//   4 KiB pages, 4 threads      0.15 s / 0.52 s       -        / 0.64 s
+//   4 KiB pages, 8 threads      0.12 s / 0.45 s    0.21-0.25 s / 0.49 s
+//   4 KiB pages, 12 threads     0.16 s / 0.48 s       -        / 0.45 s
+//   huge pages, 8 threads       0.92 s / 0.81 s    0.04-0.05 s / 0.10 s
 // Huge pages win only when they reuse huge pages freed a moment earlier;
-// fresh ones cost 3 s per GiB where the host must hand them back, and even
-// spread over threads they lose the cold state by 8x. So buffers are asked for
-// in 4 KiB pages (MADV_NOHUGEPAGE also where the system default is "always"),
-// and the first touch is spread: the cold floor drops five-fold and the warm
-// one four-fold against one thread. Eight threads: 4 and 12 measured slower
-// (0.15 s and 0.16 s cold).
+// fresh ones cost 2-3 s per GiB where the host must hand them back, and even
+// spread over eight threads they lose the cold state by about 2-8x. So buffers
+// are asked for in 4 KiB pages (MADV_NOHUGEPAGE, also where the system default
+// is "always"), and the first touch is spread over eight threads (4 and 12
+// were no faster): against one thread the cold floor drops 1.7-5x and the warm
+// one 1.6-4x. A parallel copy of 1 GiB into a fresh buffer (ByteBuffers::copyOf)
+// took 0.53 s cold and 0.43 s warm where malloc + memcpy took 0.97 s and 0.94 s
+// (under load 35-40). Below 8 MiB buffers stay with operator new and one thread.
 void* allocate(std::size_t bytes)
 {
     if (bytes < largeBytes)
