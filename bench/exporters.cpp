@@ -1,4 +1,4 @@
-// Throughput of the text exporters on a 256 MiB document, writing their
+// Throughput of the text exporters on a 128 MiB document, writing their
 // output through the atomic writer to a file in the build folder (a real file
 // system, where fsync costs what it costs), against a plain write of the same
 // output bytes to the same folder in the same run, alternating: 1 MiB write
@@ -33,7 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t documentSize = size_t(256) << 20;
+// 128 MiB: the baseline holds the output in memory (about 5 times as much for
+// the hex dump), and the machines these run on are shared.
+constexpr size_t documentSize = size_t(128) << 20;
 
 // Binary content: random bytes, in which printable runs are short and
 // frequent (the hardest case for the strings scan).
@@ -104,7 +106,7 @@ double peakResidentMiB()
 void finishRun(benchmark::State& state, double goalMBps)
 {
     state.counters["goal_MBps"] = goalMBps;
-    // The document itself is 256 MiB of it.
+    // The document (128 MiB) and the baseline's copy of the output are part of it.
     state.counters["peak_RSS_MiB"] = peakResidentMiB();
 }
 
@@ -154,7 +156,7 @@ void runExport(benchmark::State& state, double goalMBps, Format&& format, Export
             fs::remove(plainDestination);
             bench::prepareMemory(memory, output.size());
         });
-    state.counters["output_MiB"] = double(fs::file_size(destination)) / 1048576.0;
+    state.counters["output_MiB"] = double(output.size()) / 1048576.0;
     finishRun(state, goalMBps);
     state.SetLabel(std::string(bench::memoryStateName(memory))
                    + "; ratio = export speed over a plain write + fsync + rename of its output (medians)");

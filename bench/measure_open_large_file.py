@@ -11,7 +11,9 @@ on a warm page cache, in both memory states:
   warm  each run follows the previous one at once, reusing what it freed.
 
 Reports the medians, their ratio (editor time over baseline time) against the
-goals, and the editor's peak memory.
+goals, the editor's peak memory, and the editor's fixed cost: command line to
+painted window for a 1-byte file (process start, Qt, window), which the
+in-process baseline does not pay.
 
 Usage: bench/measure_open_large_file.py EXECUTABLE [SIZES] [ROUNDS]
 (the editor built as Release; SIZES is a comma-separated list of byte counts,
@@ -137,6 +139,11 @@ def main():
         })
         environment.pop("WAYLAND_DISPLAY", None)
         environment.pop("DISPLAY", None)
+        tiny = os.path.join(folder, "tiny.bin")
+        with open(tiny, "wb") as out:
+            out.write(b"\0")
+        open_in_editor(executable, tiny, environment)
+        startup = statistics.median(open_in_editor(executable, tiny, environment) for _ in range(rounds))
         for size in sizes:
             path = os.path.join(folder, "large.bin")
             write_file(path, size)
@@ -151,6 +158,7 @@ def main():
     print(f"rounds: {rounds}; load average before {load_before[0]:.1f}, after {load_after[0]:.1f} "
           f"on {os.cpu_count()} CPUs")
     print("baseline: one thread, 1 MiB read calls into a plain malloc'd buffer, same state, alternating")
+    print(f"editor's fixed cost (1-byte file, warm, median): {startup:.3f} s")
     for size, cold, editor, baseline, peak_kib in rows:
         e, b = statistics.median(editor), statistics.median(baseline)
         goal = goals(size)[0 if cold else 1]
