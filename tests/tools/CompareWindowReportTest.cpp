@@ -1,5 +1,6 @@
 #include "tools/CompareWindowReport.h"
 
+#include "base/ErrorCodes.h"
 #include "support/ExpectError.h"
 #include "support/TempDir.h"
 
@@ -77,5 +78,5 @@ TEST(CompareWindowReport, ReadsTheFileAndPassesItsErrors)
               "Compared file: same.bin\nCurrent size: 4\nOther size: 4\n\nOffset      Current  Other\n"
               "----------------------------\n\nTotal differences: 0\n");
     const QuorvaneError error = errorFrom([&] { CompareWindowReport::compareWindowReport(current, dir.path(), "x"); });
-    EXPECT_EQ(error.code(), 1201);
+    EXPECT_EQ(error.code(), ErrorCode::isDirectory);
 }
