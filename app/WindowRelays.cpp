@@ -52,6 +52,21 @@ const std::pair<const char*, Operation> operationRelays[] = {
     {"forwardShowByteFrequency", &HexWindowController::showByteFrequency},
     {"forwardCompareWithFile", &HexWindowController::compareWithFile},
     {"forwardExportASCIIStrings", &HexWindowController::exportASCIIStrings},
+    {"forwardChecksumRange", &HexWindowController::checksumRange},
+    {"forwardEntropyMap", &HexWindowController::showEntropyMap},
+    {"forwardShowSelectionStatistics", &HexWindowController::showSelectionStatistics},
+    {"forwardShowFileInformation", &HexWindowController::showFileInformation},
+    {"forwardStringsViewer", &HexWindowController::stringsViewer},
+    {"forwardDetectFileStructure", &HexWindowController::detectFileStructure},
+    {"forwardOpenCompareWindow", &HexWindowController::openCompareWindow},
+    // Data Inspector Detail runs at once, without a runner; its item is off while busy.
+    {"forwardShowDataInspectorDetail", &HexWindowController::showDataInspectorDetail},
+    // Exports: the busy refusal comes from the runner, after the dialogs.
+    {"forwardExportSelection", &HexWindowController::exportSelection},
+    {"forwardExportSelectionHexDump", &HexWindowController::exportSelectionHexDump},
+    {"forwardExportIntelHex", &HexWindowController::exportIntelHex},
+    {"forwardExportHexDump", &HexWindowController::exportHexDump},
+    {"forwardExportDifferenceReport", &HexWindowController::exportDifferenceReport},
     // Bookmarks: Next, Previous and Restore have no busy test; the others refuse themselves.
     {"forwardAddBookmark", &HexWindowController::addBookmark},
     {"forwardNextBookmark", &HexWindowController::nextBookmark},

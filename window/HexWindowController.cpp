@@ -10,9 +10,11 @@
 #include "editor_view/HexFileDropView.h"
 #include "interaction/Interaction.h"
 #include "interaction/MenuBarFactory.h"
+#include "window/AnalysisCommands.h"
 #include "window/BytePatterns.h"
 #include "window/ClipboardFormats.h"
 #include "window/EditRoute.h"
+#include "window/ExportCommands.h"
 #include "window/EditRules.h"
 #include "window/ReportWindows.h"
 #include "window/StatusText.h"
@@ -70,6 +72,8 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     assertMainThread();
     context_ = std::make_unique<WindowContext>(*this);
     tools_ = std::make_unique<ToolCommands>(*context_);
+    analysis_ = std::make_unique<AnalysisCommands>(*context_);
+    exports_ = std::make_unique<ExportCommands>(*context_);
     auto* window = new HexDocumentWindow;
     window_ = window;
     window->setObjectName(QStringLiteral("hexDocumentWindow"));
@@ -113,6 +117,8 @@ HexWindowController::~HexWindowController()
     editor->setFileDropHandler({});
     if (dropView_)
         dropView_->setFileDropHandler({});
+    exports_.reset();
+    analysis_.reset();
     tools_.reset();
     if (window_) {
         window_->closeHandler = nullptr;
@@ -512,3 +518,16 @@ void HexWindowController::showChecksums() { tools_->showChecksums(); }
 void HexWindowController::showByteFrequency() { tools_->showByteFrequency(); }
 void HexWindowController::compareWithFile() { tools_->compareWithFile(); }
 void HexWindowController::exportASCIIStrings() { tools_->exportASCIIStrings(); }
+void HexWindowController::checksumRange() { analysis_->checksumRange(); }
+void HexWindowController::showEntropyMap() { analysis_->showEntropyMap(); }
+void HexWindowController::showSelectionStatistics() { analysis_->showSelectionStatistics(); }
+void HexWindowController::showFileInformation() { analysis_->showFileInformation(); }
+void HexWindowController::stringsViewer() { analysis_->stringsViewer(); }
+void HexWindowController::showDataInspectorDetail() { analysis_->showDataInspectorDetail(); }
+void HexWindowController::detectFileStructure() { analysis_->detectFileStructure(); }
+void HexWindowController::openCompareWindow() { analysis_->openCompareWindow(); }
+void HexWindowController::exportSelection() { exports_->exportSelection(); }
+void HexWindowController::exportSelectionHexDump() { exports_->exportSelectionHexDump(); }
+void HexWindowController::exportIntelHex() { exports_->exportIntelHex(); }
+void HexWindowController::exportHexDump() { exports_->exportHexDump(); }
+void HexWindowController::exportDifferenceReport() { exports_->exportDifferenceReport(); }

@@ -43,6 +43,8 @@ class QJsonValue;
 struct FileVersion;
 class QPushButton;
 class QWidget;
+class AnalysisCommands;
+class ExportCommands;
 class ToolCommands;
 class WindowPrompts;
 
@@ -263,6 +265,21 @@ public Q_SLOTS:
     void showChecksums();
     void showByteFrequency();
     void toggleInsertMode();
+    // Analysis reports (AnalysisCommands).
+    void checksumRange();
+    void showEntropyMap();
+    void showSelectionStatistics();
+    void showFileInformation();
+    void stringsViewer();
+    void showDataInspectorDetail();
+    void detectFileStructure();
+    void openCompareWindow();
+    // Exports (ExportCommands).
+    void exportSelection();
+    void exportSelectionHexDump();
+    void exportIntelHex();
+    void exportHexDump();
+    void exportDifferenceReport();
     // Bookmarks (HexWindowControllerBookmarks.cpp, HexWindowControllerSession.cpp).
     void nextBookmark();
     void previousBookmark();
@@ -349,6 +366,8 @@ private:
     // Declared after the fields it reads; the command groups after the context.
     std::unique_ptr<WindowContext> context_;
     std::unique_ptr<ToolCommands> tools_;
+    std::unique_ptr<AnalysisCommands> analysis_;
+    std::unique_ptr<ExportCommands> exports_;
 };
 
 // ---- Forwarders to the context -------------------------------------------------

@@ -12,25 +12,14 @@
 #include "window/FrequencyWindowController.h"
 #include "window/ReportWindows.h"
 #include "window/WindowContext.h"
+#include "window/PathText.h"
 #include "window/WindowPrompts.h"
 
-#include <QFile>
 
 #include <algorithm>
 
-namespace {
-
-QString displayName(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.filename().string()));
-}
-
-QString displayPath(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
-
-} // namespace
+using PathText::displayName;
+using PathText::displayPath;
 
 ToolCommands::ToolCommands(WindowContext& context) : context_(context) {}
 

@@ -192,6 +192,80 @@ TEST_F(WindowRelaysTest, ReportTextTakesTheEditingCommandsBeforeTheDocument)
     EXPECT_EQ(controller->editor->bytesPerRow(), 32);
 }
 
+// Each report and export relay starts its action on the active window's
+// controller: its prompt, dialog, status text or report window shows it began.
+TEST_F(WindowRelaysTest, ReportAndExportRelaysStartTheirActions)
+{
+    HexWindowController* other = openWindow(QByteArray(16, 'o'));
+    HexWindowController* controller = openWindow(QByteArray(64, 'x'));
+    controller->editor->setSelection({4, 8});
+    enum class Sign { form, openDialog, saveDialog, status, report };
+    const struct {
+        const char* relay;
+        Sign sign;
+        const char* text;
+    } rows[] = {
+        {"forwardExportSelection", Sign::saveDialog, "Export Selection"},
+        {"forwardExportSelectionHexDump", Sign::saveDialog, "Export Selection Hex Dump"},
+        {"forwardExportIntelHex", Sign::saveDialog, "Export Intel HEX"},
+        {"forwardExportHexDump", Sign::saveDialog, "Export Hex Dump"},
+        {"forwardExportDifferenceReport", Sign::openDialog, "Export Difference Report"},
+        {"forwardShowSelectionStatistics", Sign::status, "Calculating statistics…"},
+        {"forwardShowFileInformation", Sign::status, "Collecting file information…"},
+        {"forwardShowDataInspectorDetail", Sign::report, "Data Inspector"},
+        {"forwardOpenCompareWindow", Sign::openDialog, "Compare Window"},
+        {"forwardEntropyMap", Sign::status, "Building entropy map…"},
+        {"forwardDetectFileStructure", Sign::status, "Detecting file structure…"},
+        {"forwardStringsViewer", Sign::status, "Extracting strings…"},
+        {"forwardChecksumRange", Sign::form, "Checksum Range"},
+    };
+    for (const auto& row : rows) {
+        shell.refreshMenus();
+        ASSERT_TRUE(shell.menuAction(row.relay)->isEnabled()) << row.relay;
+        recorder.forms.clear();
+        recorder.openDialogs.clear();
+        recorder.saveDialogs.clear();
+        recorder.answerNextForm({QStringLiteral("Cancel"), {}, {}});
+        const size_t reports = controller->context().reports().count();
+        shell.dispatch(row.relay);
+        switch (row.sign) {
+        case Sign::form:
+            ASSERT_EQ(recorder.forms.size(), 1) << row.relay;
+            EXPECT_EQ(recorder.forms[0].messageText, row.text);
+            break;
+        case Sign::openDialog:
+            ASSERT_EQ(recorder.openDialogs.size(), 1) << row.relay;
+            EXPECT_EQ(recorder.openDialogs[0].title, row.text);
+            break;
+        case Sign::saveDialog:
+            ASSERT_EQ(recorder.saveDialogs.size(), 1) << row.relay;
+            EXPECT_EQ(recorder.saveDialogs[0].title, row.text);
+            break;
+        case Sign::status:
+            EXPECT_EQ(controller->status->text(), row.text) << row.relay;
+            break;
+        case Sign::report:
+            ASSERT_EQ(controller->context().reports().count(), reports + 1) << row.relay;
+            EXPECT_EQ(controller->context().reports().windows().back()->window()->windowTitle(), row.text);
+            break;
+        }
+        recorder.formAnswers.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy; }, 10000)) << row.relay;
+        QApplication::processEvents();
+        activate(controller->window());
+    }
+    EXPECT_EQ(other->context().reports().count(), 0u);
+
+    // With only a report window of the document active, the relay still reaches its controller.
+    FrequencyWindowController* report = controller->context().reports().windows().front().get();
+    activate(report->window());
+    recorder.forms.clear();
+    recorder.answerNextForm({QStringLiteral("Cancel"), {}, {}});
+    shell.dispatch("forwardChecksumRange");
+    ASSERT_EQ(recorder.forms.size(), 1);
+    EXPECT_EQ(recorder.forms[0].messageText, QStringLiteral("Checksum Range"));
+}
+
 TEST_F(WindowRelaysTest, WithoutADocumentWindowTheRelaysDoNothing)
 {
     // Every registered relay serves a forward item of the menus.
