@@ -2,6 +2,8 @@
 
 #include "core/AsciiStringsExporter.h"
 #include "core/HexStorage.h"
+#include "core/ReportViewerText.h"
+#include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "interaction/Interaction.h"
 #include "tools/ChecksumRangeReport.h"
@@ -11,13 +13,10 @@
 #include "tools/FileInformation.h"
 #include "tools/FileStructureReport.h"
 #include "tools/SelectionStatistics.h"
-#include "window/HexWindowController.h"
 #include "window/PathText.h"
 #include "window/ReportWindows.h"
 #include "window/WindowContext.h"
 #include "window/WindowPrompts.h"
-
-#include "document/HexDocument.h"
 
 AnalysisCommands::AnalysisCommands(WindowContext& context) : context_(context) {}
 
@@ -124,8 +123,9 @@ void AnalysisCommands::stringsViewer()
     assertMainThread();
     showReportOfDocument(QStringLiteral("Extracting strings…"), QStringLiteral("Strings Viewer"),
                          QStringLiteral("Strings Viewer Failed"), [](ByteView bytes) {
-                             return QString::fromStdString(ASCIIStringsExporter::extract(
-                                 bytes.span(), 4, HexWindowController::maxUtilityReportCharacters, 5000));
+                             // Bounded to the report window's own limit, so the window never cuts it.
+                             return QString::fromStdString(
+                                 ASCIIStringsExporter::extract(bytes.span(), 4, ReportViewerText::maxCharacters, 5000));
                          });
 }
 

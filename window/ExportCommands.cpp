@@ -3,7 +3,6 @@
 #include "core/AtomicTextFileWriter.h"
 #include "core/DifferenceReportExporter.h"
 #include "core/HexDumpExporter.h"
-#include "core/HexSelection.h"
 #include "core/HexStorage.h"
 #include "core/IntelHexExporter.h"
 #include "editor_view/HexEditorView.h"

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "core/HexSelection.h"
+
 #include <QString>
 
 #include <filesystem>
 #include <optional>
 #include <vector>
 
-class ByteView;
 class WindowContext;
-struct HexSelection;
 
 // The exports of a window's bytes: the selection as raw bytes or a hex dump, the
 // document as Intel HEX or a hex dump, and a difference report against another
