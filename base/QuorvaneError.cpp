@@ -33,9 +33,23 @@ QuorvaneError QuorvaneError::outOfMemory()
 
 QString QuorvaneError::displayText() const
 {
-    if (!description_.isEmpty() || !isPosix())
+    if (!isPosix())
         return description_;
-    return systemErrorText(static_cast<int>(code_));
+    const QString reason = systemErrorText(static_cast<int>(code_));
+    if (description_.isEmpty())
+        return reason;
+    if (!showsSystemReason_ || description_ == reason)
+        return description_;
+    return description_ + QLatin1Char('\n') + reason + QLatin1Char('.');
+}
+
+QuorvaneError QuorvaneError::withSystemReason() const
+{
+    QuorvaneError marked = *this;
+    marked.showsSystemReason_ = true;
+    marked.what_ = (domain_ + QLatin1Char(' ') + QString::number(code_) + QStringLiteral(": ") + marked.displayText())
+                       .toStdString();
+    return marked;
 }
 
 QString systemErrorText(int errorNumber)

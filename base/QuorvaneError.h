@@ -32,7 +32,14 @@ public:
     bool is(const QString& domain, int64_t code) const noexcept { return domain_ == domain && code_ == code; }
 
     // The description, or for a POSIX error without one the C-locale system text of its errno.
+    // A POSIX error marked withSystemReason() adds that text on a line of its own.
     QString displayText() const;
+
+    // This error, shown with the system's reason after its description: what a
+    // failed save, export or backup says, so that the user learns why it failed
+    // (a full disk, a refused permission, a quota).
+    QuorvaneError withSystemReason() const;
+    bool showsSystemReason() const noexcept { return showsSystemReason_; }
 
     const char* what() const noexcept override { return what_.c_str(); }
 
@@ -40,6 +47,7 @@ private:
     QString domain_;
     int64_t code_;
     QString description_;
+    bool showsSystemReason_ = false;
     std::string what_;
 };
 

@@ -29,10 +29,26 @@ bool namesNoFile(const fs::path& destination)
     return name.empty() || name == "." || name == "..";
 }
 
+// A failed output says why in the system's words.
+template <typename Work>
+void explainingFailures(Work&& work)
+{
+    try {
+        work();
+    } catch (const QuorvaneError& error) {
+        throw error.withSystemReason();
+    }
+}
+
 } // namespace
 
 AtomicTextFileWriter::AtomicTextFileWriter(fs::path destination, std::vector<fs::path> protectedPaths)
     : destination_(std::move(destination)), protectedPaths_(std::move(protectedPaths))
+{
+    explainingFailures([this] { prepare(); });
+}
+
+void AtomicTextFileWriter::prepare()
 {
     outputReservation_ = reserveOutputURL(destination_);
     // From here a failure destroys the members: the reservation is given back
@@ -79,6 +95,11 @@ void AtomicTextFileWriter::writeContiguousBytes(std::span<const uint8_t> bytes)
 
 void AtomicTextFileWriter::writeBytes(const uint8_t* data, int64_t count)
 {
+    explainingFailures([&] { writeAllBytes(data, count); });
+}
+
+void AtomicTextFileWriter::writeAllBytes(const uint8_t* data, int64_t count)
+{
     if (finished_ || closed_)
         throw alreadyClosedError();
     for (int64_t offset = 0; offset < count;) {
@@ -107,6 +128,11 @@ void AtomicTextFileWriter::closeIfNeeded()
 }
 
 void AtomicTextFileWriter::finish()
+{
+    explainingFailures([this] { finishOnce(); });
+}
+
+void AtomicTextFileWriter::finishOnce()
 {
     if (finished_)
         return;

@@ -53,8 +53,12 @@ public:
     bool isFinished() const noexcept { return finished_; }
 
 private:
+    void prepare();
+    void finishOnce();
     void closeIfNeeded();
+    // writeBytes and the public calls raise their errors withSystemReason().
     void writeBytes(const uint8_t* data, int64_t count);
+    void writeAllBytes(const uint8_t* data, int64_t count);
     void validateTemporaryPathOwnership() const;
     void atomicallyInstallTemporaryFile();
     void removeTemporaryPathIfStillOwned() noexcept;

@@ -83,8 +83,10 @@ bool folderRefusesNewNames(const QuorvaneError& creationError) noexcept
     return code == EACCES || code == EPERM || code == ENAMETOOLONG;
 }
 
-FileVersion saveDocument(const fs::path& destination, const std::function<void(const fs::path&)>& writeDocument,
-                              const std::optional<LastSeenDestination>& lastSeen)
+namespace {
+
+FileVersion save(const fs::path& destination, const std::function<void(const fs::path&)>& writeDocument,
+                 const std::optional<LastSeenDestination>& lastSeen)
 {
     const std::optional<struct stat> seen = destinationStatus(destination);
     if (lastSeen)
@@ -137,6 +139,19 @@ FileVersion saveDocument(const fs::path& destination, const std::function<void(c
     FileVersion status = fileStatus(fd);
     temporary->descriptor.close();
     return status;
+}
+
+} // namespace
+
+FileVersion saveDocument(const fs::path& destination, const std::function<void(const fs::path&)>& writeDocument,
+                         const std::optional<LastSeenDestination>& lastSeen)
+{
+    try {
+        return save(destination, writeDocument, lastSeen);
+    } catch (const QuorvaneError& error) {
+        // A failed save says why in the system's words.
+        throw error.withSystemReason();
+    }
 }
 
 } // namespace SafeSave

@@ -18,7 +18,7 @@
 namespace SafeSave {
 
 // Writes with writeDocument(path) and answers the status of the saved file.
-// Errors: ELOOP / other lstat or access failures "Could not open the document
+// Errors (each withSystemReason()): ELOOP / other lstat or access failures "Could not open the document
 // output file.", 1210 for a destination that is not a regular file, the
 // temporary file's creation and validation errors, the write's own errors,
 // "Could not preserve the existing output file permissions.", 1213, 1214,

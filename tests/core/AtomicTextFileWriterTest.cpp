@@ -473,12 +473,20 @@ TEST(AtomicWriter, SystemCallFailuresKeepTheDestination)
             AtomicTextFileWriter writer(destination, {});
             SyscallInjector injector;
             c.inject(injector);
-            if (c.duringWrite) {
-                EXPECT_POSIX_ERROR(writer.writeText("new"), c.errorNumber, c.text);
-            } else {
+            if (!c.duringWrite)
                 writer.writeText("new");
-                EXPECT_POSIX_ERROR(writer.finish(), c.errorNumber, c.text);
-            }
+            const QuorvaneError error = errorFrom([&] {
+                if (c.duringWrite)
+                    writer.writeText("new");
+                else
+                    writer.finish();
+            });
+            EXPECT_TRUE(error.isPosix());
+            EXPECT_EQ(error.code(), c.errorNumber);
+            EXPECT_EQ(error.description().toStdString(), c.text);
+            // The alert gives the system's reason on a line of its own.
+            EXPECT_EQ(error.displayText(), QString::fromStdString(c.text) + QLatin1Char('\n')
+                                               + systemErrorText(c.errorNumber) + QLatin1Char('.'));
         }
         EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
         EXPECT_EQ(TempDir::read(destination), bytesOf("original"));

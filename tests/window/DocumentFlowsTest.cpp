@@ -215,7 +215,7 @@ TEST_F(DocumentFlowsTest, AWriteFailingMidwayKeepsTheFileAndTheEditsAndSaysWhy)
     EXPECT_EQ(contents(window), edited);
     EXPECT_FALSE(window.isBusy);
     ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("Save Failed")});
-    EXPECT_EQ(lastAlertText(), QStringLiteral("Could not write the document data."));
+    EXPECT_EQ(lastAlertText(), QStringLiteral("Could not write the document data.\nNo space left on device."));
 
     // Nothing stays reserved: the retry goes through.
     EXPECT_EQ(save(window, file), DocumentSaveResult::success);
