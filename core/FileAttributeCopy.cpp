@@ -1,5 +1,6 @@
 #include "core/FileAttributeCopy.h"
 
+#include "core/FileAccessErrors.h"
 #include "core/FileDescriptor.h"
 #include "core/PosixCalls.h"
 

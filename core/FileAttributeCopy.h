@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SecureFileAccess.h"
+#include "base/FileVersion.h"
 
 #include <sys/types.h>
 
@@ -28,7 +28,7 @@ mode_t newFileMode();
 // existing output file owner." (a failure other than a refusal), "Could not
 // preserve the existing output file access control list." (an ACL that cannot
 // be read or set: the copy would grant more than the original).
-void copyFromOriginal(const std::filesystem::path& originalPath, const SecureFileAccess::FileIdentity& original,
+void copyFromOriginal(const std::filesystem::path& originalPath, const FileIdentity& original,
                       int temporaryDescriptor);
 
 // Gives a temporary file that creates a new file its final mode, newFileMode().
