@@ -37,6 +37,7 @@ inline constexpr int64_t outputAppeared = 1213;      // a file appeared at an ab
 inline constexpr int64_t outputChanged = 1214;       // the destination changed during the write
 inline constexpr int64_t temporaryOutputReplaced = 1215; // the temporary output is not the file created
 inline constexpr int64_t documentNotCreated = 1215;  // no document could be made for the opened file
+inline constexpr int64_t inPlaceRewriteNeedsConsent = 1216; // only a rewrite in place is left; the user is asked
 
 // ---- Sizes of exports and edits (13xx) ----
 inline constexpr int64_t intelHexTooLarge = 1300;    // Intel HEX addresses at most 4 GiB

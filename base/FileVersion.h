@@ -83,3 +83,8 @@ struct FileVersion {
 struct LastSeenDestination {
     std::optional<FileVersion> file;
 };
+
+// Whether a save may rewrite an existing destination directly when its folder
+// takes no temporary file beside it. Only once the user agreed: a full disk or
+// a crash midway then leaves the file damaged.
+enum class InPlaceRewrite { refused, allowed };

@@ -97,8 +97,8 @@ void BM_SafeSave_vs_PlainWriteFsyncRename(benchmark::State& state)
     bench::compare(
         state, bytes.size(), "plain write + fsync + rename",
         [&] {
-            SafeSave::saveDocument(ours, [&](const fs::path& path) {
-                SecureFileAccess::writeDocumentBytes({bytes.data(), bytes.size()}, path);
+            SafeSave::saveDocument(ours, [&](const fs::path& path, SecureFileAccess::DocumentWriteTarget target) {
+                SecureFileAccess::writeDocumentBytes({bytes.data(), bytes.size()}, path, target);
             });
         },
         [&] { plainWriteFsyncRename(bytes, theirs); }, [&] { bench::prepareMemory(memory, bytes.size()); });

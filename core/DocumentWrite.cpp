@@ -15,7 +15,7 @@
 
 namespace SecureFileAccess {
 
-void writeDocumentBytes(std::span<const uint8_t> bytes, const fs::path& path)
+void writeDocumentBytes(std::span<const uint8_t> bytes, const fs::path& path, DocumentWriteTarget target)
 {
     if (path.empty())
         throw notLocalDocumentOutputError();
@@ -49,26 +49,43 @@ void writeDocumentBytes(std::span<const uint8_t> bytes, const fs::path& path)
         throw QuorvaneError::app(ErrorCode::outputNotRegularFile, notRegular);
     if (existed && (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino))
         throw QuorvaneError::app(ErrorCode::outputNotRegularFile, notRegular);
-    if (PosixCalls::ftruncate(descriptor.get(), 0) != 0)
-        throw QuorvaneError::fromErrno(QStringLiteral("Could not prepare the document output file."));
-
-    const QString writeFailed = QStringLiteral("Could not write the document data.");
+    const bool inPlace = target == DocumentWriteTarget::fileInPlace;
+    const int fd = descriptor.get();
     const uint8_t* data = bytes.data();
     const int64_t total = static_cast<int64_t>(bytes.size());
+    if (inPlace) {
+        // Nothing is changed before the new bytes are known to fit.
+        if (total > 0 && PosixCalls::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, total) != 0 && errno != EOPNOTSUPP
+            && errno != ENOSYS)
+            throw QuorvaneError::fromErrno(
+                QStringLiteral("Could not reserve room for the new bytes. The file on disk was not changed."));
+    } else if (PosixCalls::ftruncate(fd, 0) != 0) {
+        throw QuorvaneError::fromErrno(QStringLiteral("Could not prepare the document output file."));
+    }
+
+    // From the first byte written in place the old file is gone: say so.
+    const QString writeFailed =
+        inPlace ? QStringLiteral("Could not write the document data. The file on disk is incomplete; the document "
+                                 "still holds every byte. Save As can write them elsewhere.")
+                : QStringLiteral("Could not write the document data.");
     for (int64_t offset = 0; offset < total;) {
         const int64_t chunk = std::min(total - offset, writeChunkByteCount);
         for (int64_t written = 0; written < chunk;) {
-            const ssize_t n = PosixCalls::write(descriptor.get(), data + offset + written,
-                                                static_cast<size_t>(chunk - written));
+            const ssize_t n = PosixCalls::write(fd, data + offset + written, static_cast<size_t>(chunk - written));
             if (n < 0)
                 throw QuorvaneError::fromErrno(writeFailed);
             if (n == 0)
-                throw QuorvaneError::posix(EIO, QStringLiteral("The document write stopped before all data was saved."));
+                throw QuorvaneError::posix(EIO, inPlace ? writeFailed
+                                                        : QStringLiteral("The document write stopped before all data "
+                                                                         "was saved."));
             written += n;
         }
         offset += chunk;
     }
-    if (PosixCalls::fsync(descriptor.get()) != 0)
+    // In place, the old bytes past the new end go last.
+    if (inPlace && PosixCalls::ftruncate(fd, total) != 0)
+        throw QuorvaneError::fromErrno(writeFailed);
+    if (PosixCalls::fsync(fd) != 0)
         throw QuorvaneError::fromErrno(writeFailed);
     // Called once; EINTR has released the descriptor too and counts as closed.
     if (descriptor.close() != 0 && errno != EINTR)

@@ -83,10 +83,15 @@ bool folderRefusesNewNames(const QuorvaneError& creationError) noexcept
     return code == EACCES || code == EPERM || code == ENAMETOOLONG;
 }
 
+bool needsConsentToRewriteInPlace(const QuorvaneError& error) noexcept
+{
+    return error.is(QuorvaneError::appDomain, ErrorCode::inPlaceRewriteNeedsConsent);
+}
+
 namespace {
 
-FileVersion save(const fs::path& destination, const std::function<void(const fs::path&)>& writeDocument,
-                 const std::optional<LastSeenDestination>& lastSeen)
+FileVersion save(const fs::path& destination, const WriteDocument& writeDocument,
+                 const std::optional<LastSeenDestination>& lastSeen, InPlaceRewrite inPlace)
 {
     const std::optional<struct stat> seen = destinationStatus(destination);
     if (lastSeen)
@@ -102,10 +107,15 @@ FileVersion save(const fs::path& destination, const std::function<void(const fs:
     }
     if (!temporary) {
         // The folder takes no new name: the only case where the user's file is
-        // written in place, and only while it is still the file seen.
-        if (seen)
+        // written in place, only with the user's consent and only while it is
+        // still the file seen. Where nothing is there, nothing can be damaged.
+        if (seen) {
+            if (inPlace != InPlaceRewrite::allowed)
+                throw QuorvaneError::app(ErrorCode::inPlaceRewriteNeedsConsent,
+                                         QStringLiteral("Its folder does not allow a temporary file."));
             validateDestinationUnchanged(destination, *seen);
-        writeDocument(destination);
+        }
+        writeDocument(destination, DocumentWriteTarget::fileInPlace);
         return fileStatus(destination, true);
     }
 
@@ -113,7 +123,7 @@ FileVersion save(const fs::path& destination, const std::function<void(const fs:
     const FileIdentity identity = temporary->identity;
     const int fd = temporary->descriptor.get();
     try {
-        writeDocument(temporaryPath);
+        writeDocument(temporaryPath, DocumentWriteTarget::separateFile);
         if (seen)
             FileAttributeCopy::copyFromOriginal(
                 destination, {static_cast<uint64_t>(seen->st_dev), static_cast<uint64_t>(seen->st_ino)}, fd);
@@ -143,11 +153,11 @@ FileVersion save(const fs::path& destination, const std::function<void(const fs:
 
 } // namespace
 
-FileVersion saveDocument(const fs::path& destination, const std::function<void(const fs::path&)>& writeDocument,
-                         const std::optional<LastSeenDestination>& lastSeen)
+FileVersion saveDocument(const fs::path& destination, const WriteDocument& writeDocument,
+                         const std::optional<LastSeenDestination>& lastSeen, InPlaceRewrite inPlace)
 {
     try {
-        return save(destination, writeDocument, lastSeen);
+        return save(destination, writeDocument, lastSeen, inPlace);
     } catch (const QuorvaneError& error) {
         // A failed save says why in the system's words.
         throw error.withSystemReason();

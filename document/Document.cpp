@@ -197,7 +197,8 @@ fs::path withSymbolicLinkResolved(const fs::path& destination)
 
 } // namespace
 
-void Document::save(fs::path destination, QString fileType, SaveOperation operation, SaveCompletion completion)
+void Document::save(fs::path destination, QString fileType, SaveOperation operation, SaveCompletion completion,
+                    InPlaceRewrite inPlace)
 {
     assertMainThread();
     const std::shared_ptr<Document> self = shared_from_this();
@@ -231,11 +232,11 @@ void Document::save(fs::path destination, QString fileType, SaveOperation operat
     }
 
     ++savesInProgress_;
-    auto work = [self, destination, fileType, token, lastSeen, completion = std::move(completion)]() mutable {
+    auto work = [self, destination, fileType, token, lastSeen, inPlace, completion = std::move(completion)]() mutable {
         std::optional<FileVersion> status;
         std::exception_ptr error;
         try {
-            status = self->saveToDestination(destination, fileType, lastSeen);
+            status = self->saveToDestination(destination, fileType, lastSeen, inPlace);
         } catch (...) {
             error = std::current_exception();
         }

@@ -135,8 +135,9 @@ public:
     // destination as its path, the type, the new recorded status and date, is
     // marked saved as of the snapshot, and its windows are retitled. The
     // completion always follows on the main thread.
+    // inPlace goes to saveToDestination: whether the user agreed to a rewrite in place.
     void save(std::filesystem::path destination, QString fileType, SaveOperation operation,
-              SaveCompletion completion);
+              SaveCompletion completion, InPlaceRewrite inPlace = InPlaceRewrite::refused);
     // Whether a save started here has not completed yet.
     bool isSaving() const { return savesInProgress_ > 0; }
 
@@ -156,9 +157,11 @@ protected:
     // canAsynchronouslyWrite answered true, else on the main thread. lastSeen,
     // given for the document's own file, is what the save found there before
     // (the version shown at the changed-on-disk question): the write must not
-    // replace anything else.
+    // replace anything else. inPlace: whether the user agreed that the
+    // destination be rewritten directly where no temporary file can be made.
     virtual FileVersion saveToDestination(const std::filesystem::path& destination, const QString& fileType,
-                                                 const std::optional<LastSeenDestination>& lastSeen) = 0;
+                                          const std::optional<LastSeenDestination>& lastSeen,
+                                          InPlaceRewrite inPlace) = 0;
 
 private:
     void finishSave(const std::filesystem::path& destination, const QString& fileType, const ChangeToken& token,

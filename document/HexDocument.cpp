@@ -179,7 +179,7 @@ bool HexDocument::canAsynchronouslyWrite(const fs::path&, const QString&, SaveOp
     return true;
 }
 
-void HexDocument::write(const fs::path& path, const QString&)
+void HexDocument::write(const fs::path& path, const QString&, SecureFileAccess::DocumentWriteTarget target)
 {
     const bool onMainThread = isMainThread();
     std::optional<ByteView> snapshot;
@@ -189,7 +189,7 @@ void HexDocument::write(const fs::path& path, const QString&)
     }
     if (onMainThread) {
         snapshot.reset();
-        writeDocumentBytes(storage_->bytes(), path);
+        writeDocumentBytes(storage_->bytes(), path, target);
         return;
     }
     unblockUserInteraction();
@@ -197,13 +197,16 @@ void HexDocument::write(const fs::path& path, const QString&)
         throw QuorvaneError::app(ErrorCode::saveWithoutSnapshot,
                                  QStringLiteral("The asynchronous document save did not have a valid "
                                                 "content snapshot."));
-    writeDocumentBytes(snapshot->span(), path);
+    writeDocumentBytes(snapshot->span(), path, target);
 }
 
 FileVersion HexDocument::saveToDestination(const fs::path& destination, const QString& fileType,
-                                           const std::optional<LastSeenDestination>& lastSeen)
+                                           const std::optional<LastSeenDestination>& lastSeen, InPlaceRewrite inPlace)
 {
-    return SafeSave::saveDocument(destination, [&](const fs::path& p) { write(p, fileType); }, lastSeen);
+    return SafeSave::saveDocument(
+        destination,
+        [&](const fs::path& p, SecureFileAccess::DocumentWriteTarget target) { write(p, fileType, target); },
+        lastSeen, inPlace);
 }
 
 QuorvaneError HexDocument::userCancelledError()
@@ -234,17 +237,19 @@ QuorvaneError HexDocument::errorFromException(std::exception_ptr error)
 }
 
 void HexDocument::save(fs::path destination, QString fileType, SaveOperation operation,
-                       std::function<void(std::optional<QuorvaneError>)> completion)
+                       std::function<void(std::optional<QuorvaneError>)> completion, InPlaceRewrite inPlace)
 {
-    Document::save(std::move(destination), std::move(fileType), operation,
-                   [completion = std::move(completion)](std::exception_ptr error) {
-                       if (!completion)
-                           return;
-                       if (error)
-                           completion(errorFromException(error));
-                       else
-                           completion(std::nullopt);
-                   });
+    Document::save(
+        std::move(destination), std::move(fileType), operation,
+        [completion = std::move(completion)](std::exception_ptr error) {
+            if (!completion)
+                return;
+            if (error)
+                completion(errorFromException(error));
+            else
+                completion(std::nullopt);
+        },
+        inPlace);
 }
 
 // ---- Windows ----------------------------------------------------------------

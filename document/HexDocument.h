@@ -80,11 +80,15 @@ public:
     // thread the live bytes are written and any stored snapshot is dropped; on
     // another thread the snapshot taken by canAsynchronouslyWrite is written
     // (1210 without one). Errors of the document write pass through unchanged.
-    void write(const std::filesystem::path& path, const QString& fileType = {});
+    void write(const std::filesystem::path& path, const QString& fileType = {},
+               SecureFileAccess::DocumentWriteTarget target = SecureFileAccess::DocumentWriteTarget::separateFile);
     // Document::save with QuorvaneError results: none on success; the
-    // user-cancelled error when a changed file was not to be replaced.
+    // user-cancelled error when a changed file was not to be replaced; 1216
+    // (SafeSave::needsConsentToRewriteInPlace) when only a rewrite in place is
+    // left and inPlace is refused.
     void save(std::filesystem::path destination, QString fileType, SaveOperation operation,
-              std::function<void(std::optional<QuorvaneError>)> completion);
+              std::function<void(std::optional<QuorvaneError>)> completion,
+              InPlaceRewrite inPlace = InPlaceRewrite::refused);
     using Document::save;
 
     // The error a save ends with when the user declined to replace a changed
@@ -123,7 +127,8 @@ protected:
     // The safe save: write() into a temporary file beside the destination, then
     // rename it over the destination, only while that is still the file last seen.
     FileVersion saveToDestination(const std::filesystem::path& destination, const QString& fileType,
-                                         const std::optional<LastSeenDestination>& lastSeen) override;
+                                  const std::optional<LastSeenDestination>& lastSeen,
+                                  InPlaceRewrite inPlace) override;
     // Nothing to unblock here: the window's busy state covers the save.
     void unblockUserInteraction() {}
 

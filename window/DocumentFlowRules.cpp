@@ -56,6 +56,19 @@ AlertSpec revertQuestion(const QString& displayName)
     return question;
 }
 
+AlertSpec saveInPlaceQuestion(const QString& displayName)
+{
+    AlertSpec question;
+    question.messageText = QStringLiteral("Save ") + displayName + QStringLiteral(" in place?");
+    question.informativeText = QStringLiteral(
+        "Its folder does not allow a temporary file, so the file will be rewritten directly. If the disk fills up "
+        "or the editor stops while it writes, the file on disk will be damaged. Save As can write a copy elsewhere.");
+    question.buttons = {saveInPlaceButton, QStringLiteral("Cancel")};
+    question.defaultButton = 1;
+    question.style = AlertSpec::Style::Warning;
+    return question;
+}
+
 AlertSpec closeQuestion(const QString& displayName)
 {
     AlertSpec question;

@@ -48,6 +48,10 @@ AlertSpec replaceQuestion();
 AlertSpec revertQuestion(const QString& displayName);
 // The close question about the display name, with "Save", "Don't Save", "Cancel".
 AlertSpec closeQuestion(const QString& displayName);
+// "Save NAME in place?" when the file's folder takes no temporary file, with
+// "Save in Place" and "Cancel" (the default, and what Escape chooses).
+AlertSpec saveInPlaceQuestion(const QString& displayName);
+inline const QString saveInPlaceButton = QStringLiteral("Save in Place");
 
 // What the answer to the replace or close question asks for. Anything but
 // "Save" and "Don't Save" (Escape, the dialog's close button) cancels.

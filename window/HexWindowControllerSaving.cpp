@@ -5,6 +5,7 @@
 // so it is given back also when the window goes first.
 #include "window/HexWindowController.h"
 
+#include "core/SafeSave.h"
 #include "core/SecureFileAccess.h"
 #include "document/HexDocument.h"
 #include "interaction/FileDialogFolders.h"
@@ -144,23 +145,42 @@ void HexWindowController::performDocumentSave(const fs::path& destination, Docum
                         return;
                     }
                     const QString type = self->hexDocument->fileType().value_or(HexDocument::fallbackFileType);
+                    auto saved = [self, chain](std::optional<QuorvaneError> error) {
+                        // The reservation goes first, so that a retry after the alert is not refused.
+                        chain->release();
+                        if (!self) {
+                            chain->finish(DocumentSaveResult::failed);
+                            return;
+                        }
+                        self->endBusyStatus();
+                        if (!error) {
+                            chain->finish(DocumentSaveResult::success);
+                        } else if (HexDocument::isUserCancelled(*error)) {
+                            chain->finish(DocumentSaveResult::cancelled);
+                        } else {
+                            self->showError(saveFailedTitle, *error);
+                            chain->finish(DocumentSaveResult::failed);
+                        }
+                    };
+                    // Where the folder takes no temporary file, the file is rewritten
+                    // in place only after the user agreed; declining cancels the save.
                     self->hexDocument->save(
-                        chain->destination, type, chain->operation, [self, chain](std::optional<QuorvaneError> error) {
-                            // The reservation goes first, so that a retry after the alert is not refused.
-                            chain->release();
-                            if (!self) {
-                                chain->finish(DocumentSaveResult::failed);
-                                return;
+                        chain->destination, type, chain->operation,
+                        [self, chain, type, saved](std::optional<QuorvaneError> error) {
+                            if (self && error && SafeSave::needsConsentToRewriteInPlace(*error)) {
+                                const AlertSpec question = DocumentFlowRules::saveInPlaceQuestion(
+                                    SecureFileAccess::displayName(chain->destination));
+                                const bool agreed =
+                                    interaction().ask(self->window_, question) == DocumentFlowRules::saveInPlaceButton;
+                                if (agreed && self) {
+                                    self->hexDocument->save(chain->destination, type, chain->operation, saved,
+                                                            InPlaceRewrite::allowed);
+                                    return;
+                                }
+                                if (!agreed)
+                                    error = HexDocument::userCancelledError();
                             }
-                            self->endBusyStatus();
-                            if (!error) {
-                                chain->finish(DocumentSaveResult::success);
-                            } else if (HexDocument::isUserCancelled(*error)) {
-                                chain->finish(DocumentSaveResult::cancelled);
-                            } else {
-                                self->showError(saveFailedTitle, *error);
-                                chain->finish(DocumentSaveResult::failed);
-                            }
+                            saved(error);
                         });
                 });
         });

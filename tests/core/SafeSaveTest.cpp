@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using Target = SecureFileAccess::DocumentWriteTarget;
 
 namespace {
 
@@ -54,9 +55,9 @@ void replaceContents(const fs::path& path, const std::string& text)
 }
 
 // The document write of fixed bytes, as the document hands it to the save.
-std::function<void(const fs::path&)> writing(const std::vector<uint8_t>& bytes)
+SafeSave::WriteDocument writing(const std::vector<uint8_t>& bytes)
 {
-    return [&bytes](const fs::path& path) { SecureFileAccess::writeDocumentBytes(bytes, path); };
+    return [&bytes](const fs::path& path, Target target) { SecureFileAccess::writeDocumentBytes(bytes, path, target); };
 }
 
 void expectError(const std::function<void()>& call, const QString& domain, int64_t code, const QString& description)
@@ -282,8 +283,8 @@ TEST_F(SafeSaveTest, RefusesToInstallOverAFileThatChangedOrAppeared)
     const fs::path file = dir.write("doc.bin", std::string("theirs"));
     expectError(
         [&] {
-            SafeSave::saveDocument(file, [&](const fs::path& p) {
-                SecureFileAccess::writeDocumentBytes(bytes, p);
+            SafeSave::saveDocument(file, [&](const fs::path& p, Target target) {
+                SecureFileAccess::writeDocumentBytes(bytes, p, target);
                 std::ofstream(file, std::ios::app) << " and more";
             });
         },
@@ -296,8 +297,8 @@ TEST_F(SafeSaveTest, RefusesToInstallOverAFileThatChangedOrAppeared)
     const fs::path fresh = dir.file("fresh.bin");
     expectError(
         [&] {
-            SafeSave::saveDocument(fresh, [&](const fs::path& p) {
-                SecureFileAccess::writeDocumentBytes(bytes, p);
+            SafeSave::saveDocument(fresh, [&](const fs::path& p, Target target) {
+                SecureFileAccess::writeDocumentBytes(bytes, p, target);
                 std::ofstream(fresh) << "appeared";
             });
         },
@@ -311,8 +312,8 @@ TEST_F(SafeSaveTest, RefusesToInstallOverAFileThatChangedOrAppeared)
     fs::path stranger;
     expectError(
         [&] {
-            SafeSave::saveDocument(file, [&](const fs::path& p) {
-                SecureFileAccess::writeDocumentBytes(bytes, p);
+            SafeSave::saveDocument(file, [&](const fs::path& p, Target target) {
+                SecureFileAccess::writeDocumentBytes(bytes, p, target);
                 fs::remove(p);
                 std::ofstream(p) << "stranger";
                 stranger = p;
@@ -366,9 +367,9 @@ TEST_F(SafeSaveTest, RefusesADestinationOtherThanTheOneLastSeen)
         try {
             SafeSave::saveDocument(
                 file,
-                [&](const fs::path& p) {
+                [&](const fs::path& p, Target target) {
                     wrote = true;
-                    SecureFileAccess::writeDocumentBytes(bytes, p);
+                    SecureFileAccess::writeDocumentBytes(bytes, p, target);
                 },
                 seen);
             ADD_FAILURE() << "saved over a file other than the one last seen";
@@ -397,19 +398,34 @@ TEST_F(SafeSaveTest, RefusesADestinationOtherThanTheOneLastSeen)
     EXPECT_EQ(TempDir::read(dir.file("new.bin")), bytes);
 }
 
-TEST_F(SafeSaveTest, WritesInPlaceOnlyWhenTheFolderRefusesNewNames)
+const QString kNeedsConsent = QStringLiteral("Its folder does not allow a temporary file.");
+const QString kIncomplete = QStringLiteral("Could not write the document data. The file on disk is incomplete; the "
+                                           "document still holds every byte. Save As can write them elsewhere.");
+const QString kNoRoom = QStringLiteral("Could not reserve room for the new bytes. The file on disk was not changed.");
+
+// A name so long that the temporary name does not fit (NAME_MAX 255).
+const std::string kLongName(210, 'n');
+
+TEST_F(SafeSaveTest, RewritesInPlaceOnlyWhenTheFolderRefusesNewNamesAndTheUserAgreed)
 {
     const std::vector<uint8_t> bytes = bytesOf("replacement");
-    // A name so long that the temporary name does not fit (NAME_MAX 255).
-    const std::string longName(210, 'n');
-    const fs::path longFile = dir.write(longName, std::string("old"));
-    const ino_t longInode = lstatOf(longFile).st_ino;
-    SafeSave::saveDocument(longFile, writing(bytes));
+    const fs::path longFile = dir.write(kLongName, std::string("old"));
+    const struct stat seen = lstatOf(longFile);
+    // Without consent nothing is written: the caller asks first.
+    expectError([&] { SafeSave::saveDocument(longFile, writing(bytes)); }, QuorvaneError::appDomain, 1216,
+                kNeedsConsent);
+    EXPECT_EQ(TempDir::read(longFile), bytesOf("old"));
+    EXPECT_EQ(lstatOf(longFile).st_mtim.tv_nsec, seen.st_mtim.tv_nsec);
+    SafeSave::saveDocument(longFile, writing(bytes), std::nullopt, InPlaceRewrite::allowed);
     EXPECT_EQ(TempDir::read(longFile), bytes);
-    EXPECT_EQ(lstatOf(longFile).st_ino, longInode) << "written in place";
+    EXPECT_EQ(lstatOf(longFile).st_ino, seen.st_ino) << "written in place";
+    // A new file under such a name damages nothing: no question.
+    SafeSave::saveDocument(dir.file(std::string(210, 'm')), writing(bytes));
+    EXPECT_EQ(TempDir::read(dir.file(std::string(210, 'm'))), bytes);
 
-    // A folder that refuses the new name (permissions do not stop root, so inject it).
-    const fs::path file = dir.write("doc.bin", std::string("old"));
+    // A folder that refuses the new name (permissions do not stop root, so inject
+    // it); a shorter document cuts the old bytes past its end.
+    const fs::path file = dir.write("doc.bin", std::string("old and longer"));
     const ino_t inode = lstatOf(file).st_ino;
     for (int refusal : {EACCES, EPERM}) {
         SyscallInjector inject;
@@ -417,7 +433,9 @@ TEST_F(SafeSaveTest, WritesInPlaceOnlyWhenTheFolderRefusesNewNames)
             return isTemporaryName(fs::path(p).filename().native()) ? failWith(refusal)
                                                                     : SyscallInjector::real().open(p, f, m);
         };
-        const FileVersion status = SafeSave::saveDocument(file, writing(bytes));
+        expectError([&] { SafeSave::saveDocument(file, writing(bytes)); }, QuorvaneError::appDomain, 1216,
+                    kNeedsConsent);
+        const FileVersion status = SafeSave::saveDocument(file, writing(bytes), std::nullopt, InPlaceRewrite::allowed);
         EXPECT_EQ(TempDir::read(file), bytes);
         EXPECT_EQ(lstatOf(file).st_ino, inode);
         EXPECT_EQ(status.inode, uint64_t(inode));
@@ -425,7 +443,7 @@ TEST_F(SafeSaveTest, WritesInPlaceOnlyWhenTheFolderRefusesNewNames)
     }
 
     // Written in place only while it is still the file seen at the start: a
-    // rewrite by another program meanwhile is not truncated.
+    // rewrite by another program meanwhile is not overwritten.
     const fs::path theirs = dir.write("theirs.bin", std::string("old"));
     {
         SyscallInjector inject;
@@ -435,11 +453,102 @@ TEST_F(SafeSaveTest, WritesInPlaceOnlyWhenTheFolderRefusesNewNames)
             replaceContents(theirs, "their rewrite");
             return failWith(EACCES);
         };
-        expectError([&] { SafeSave::saveDocument(theirs, writing(bytes)); }, QuorvaneError::appDomain, 1214,
+        expectError([&] { SafeSave::saveDocument(theirs, writing(bytes), std::nullopt, InPlaceRewrite::allowed); },
+                    QuorvaneError::appDomain, 1214,
                     "The output file changed or was replaced by another process while the export was running. "
                     "Nothing was overwritten; choose the destination again.");
     }
     EXPECT_EQ(TempDir::read(theirs), bytesOf("their rewrite"));
+}
+
+// In place, the room for the new bytes is reserved before anything is changed;
+// a failure once writing began says that the file on disk is incomplete.
+TEST_F(SafeSaveTest, AnInPlaceRewriteRefusesBeforeChangingAndSaysWhenTheFileIsIncomplete)
+{
+    const std::vector<uint8_t> original = randomBytes(100'000, 9);
+    const std::vector<uint8_t> bytes = randomBytes(20'000'000, 10);
+    const auto rewrite = [&](const fs::path& file) {
+        SafeSave::saveDocument(file, writing(bytes), std::nullopt, InPlaceRewrite::allowed);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(SyscallInjector&, int& calls)> inject;
+        int code;
+        QString description; // empty: the save succeeds
+        bool untouched;
+    };
+    const std::vector<Case> cases = {
+        {"full disk", [](SyscallInjector& s, int&) { s.fallocate = [](int, int, off_t, off_t) { return failWith(ENOSPC); }; },
+         ENOSPC, kNoRoom, true},
+        {"quota", [](SyscallInjector& s, int&) { s.fallocate = [](int, int, off_t, off_t) { return failWith(EDQUOT); }; },
+         EDQUOT, kNoRoom, true},
+        {"no fallocate here",
+         [](SyscallInjector& s, int&) { s.fallocate = [](int, int, off_t, off_t) { return failWith(EOPNOTSUPP); }; }, 0,
+         {}, false},
+        {"second write chunk",
+         [](SyscallInjector& s, int& calls) {
+             s.write = [&calls](int fd, const void* b, size_t n) {
+                 return ++calls == 2 ? ssize_t(failWith(ENOSPC)) : SyscallInjector::real().write(fd, b, n);
+             };
+         },
+         ENOSPC, kIncomplete, false},
+        {"fsync", [](SyscallInjector& s, int&) { s.fsync = [](int) { return failWith(EIO); }; }, EIO, kIncomplete,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.write(kLongName, original);
+        const struct stat before = lstatOf(file);
+        int calls = 0;
+        SyscallInjector inject;
+        c.inject(inject, calls);
+        if (c.description.isEmpty()) {
+            rewrite(file);
+            EXPECT_EQ(TempDir::read(file), bytes);
+            continue;
+        }
+        const QuorvaneError error = [&] {
+            try {
+                rewrite(file);
+            } catch (const QuorvaneError& e) {
+                return e;
+            }
+            return QuorvaneError::app(0, QStringLiteral("saved"));
+        }();
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(error.description(), c.description);
+        EXPECT_EQ(error.displayText(), c.description + QLatin1Char('\n') + systemErrorText(c.code) + QLatin1Char('.'));
+        if (c.untouched) {
+            EXPECT_EQ(TempDir::read(file), original);
+            EXPECT_EQ(lstatOf(file).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+    }
+}
+
+// A small tmpfs really fills up: a file grown past the free room is refused whole.
+TEST_F(SafeSaveTest, AnInPlaceRewriteThatDoesNotFitLeavesTheFileAsItWas)
+{
+    const fs::path mountPoint = dir.file("small");
+    fs::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=8m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        fs::path point;
+        ~Unmount() { ::umount2(point.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const std::vector<uint8_t> original = randomBytes(3 << 20, 11);
+    const fs::path file = dir.write("small/" + kLongName, original);
+    dir.write("small/other.bin", randomBytes(2 << 20, 12));
+
+    const std::vector<uint8_t> grown = randomBytes(8 << 20, 13);
+    try {
+        SafeSave::saveDocument(file, writing(grown), std::nullopt, InPlaceRewrite::allowed);
+        ADD_FAILURE() << "the rewrite fitted";
+    } catch (const QuorvaneError& error) {
+        EXPECT_EQ(error.code(), ENOSPC);
+        EXPECT_EQ(error.description(), kNoRoom);
+    }
+    EXPECT_EQ(TempDir::read(file), original);
 }
 
 // While the bytes are written the temporary file is its owner's alone, whatever
@@ -462,8 +571,8 @@ TEST_F(SafeSaveTest, TheTemporaryFileIsPrivateUntilItGetsItsFinalMode)
             ASSERT_EQ(::chmod(file.c_str(), *c.original), 0);
         }
         mode_t whileWritten = 0;
-        SafeSave::saveDocument(file, [&](const fs::path& p) {
-            SecureFileAccess::writeDocumentBytes(bytes, p);
+        SafeSave::saveDocument(file, [&](const fs::path& p, Target target) {
+            SecureFileAccess::writeDocumentBytes(bytes, p, target);
             whileWritten = lstatOf(p).st_mode & 07777;
         });
         EXPECT_EQ(whileWritten, 0600u);

@@ -25,7 +25,7 @@ public:
 
 protected:
     FileVersion saveToDestination(const fs::path&, const QString&,
-                                         const std::optional<LastSeenDestination>&) override
+                                  const std::optional<LastSeenDestination>&, InPlaceRewrite) override
     {
         throw std::runtime_error("not saved in these tests");
     }

@@ -36,7 +36,7 @@ public:
 protected:
     bool canAsynchronouslyWrite(const fs::path&, const QString&, SaveOperation) override { return asynchronous; }
     FileVersion saveToDestination(const fs::path& destination, const QString&,
-                                         const std::optional<LastSeenDestination>&) override
+                                  const std::optional<LastSeenDestination>&, InPlaceRewrite) override
     {
         ++saves;
         savedOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();

@@ -222,6 +222,60 @@ TEST_F(DocumentFlowsTest, AWriteFailingMidwayKeepsTheFileAndTheEditsAndSaysWhy)
     EXPECT_EQ(TempDir::read(file), edited);
 }
 
+// A folder that takes no temporary file (here: a name too long for one) leaves
+// only a rewrite in place, which the user is asked about first.
+TEST_F(DocumentFlowsTest, ARewriteInPlaceIsAskedForAndCancelLeavesTheFile)
+{
+    const std::string name(210, 'n');
+    const fs::path file = dir.write(name, original);
+    const ino_t inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return st.st_ino;
+    }();
+    HexWindowController& window = open(file);
+    overwrite(window, {1, 2, 3});
+    const Bytes edited = contents(window);
+
+    recording.answerNext(QStringLiteral("Cancel"));
+    EXPECT_EQ(save(window, file), DocumentSaveResult::cancelled);
+    ASSERT_EQ(recording.alerts.size(), 1);
+    const AlertSpec& question = recording.alerts[0];
+    EXPECT_EQ(question.messageText, QStringLiteral("Save ") + QString::fromStdString(name) + QStringLiteral(" in place?"));
+    EXPECT_EQ(question.informativeText,
+              QStringLiteral("Its folder does not allow a temporary file, so the file will be rewritten directly. If "
+                             "the disk fills up or the editor stops while it writes, the file on disk will be "
+                             "damaged. Save As can write a copy elsewhere."));
+    EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("Save in Place"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(question.defaultButton, 1);
+    EXPECT_EQ(TempDir::read(file), original);
+    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_FALSE(window.isBusy);
+
+    // A failure once writing began: the file is incomplete, the document keeps every byte.
+    {
+        SyscallInjector inject;
+        inject.write = [](int, const void*, size_t) -> ssize_t { return failWith(ENOSPC); };
+        recording.answerNext(QStringLiteral("Save in Place"));
+        EXPECT_EQ(save(window, file), DocumentSaveResult::failed);
+    }
+    ASSERT_EQ(alertTitles().size(), 3);
+    EXPECT_EQ(alertTitles()[2], QStringLiteral("Save Failed"));
+    EXPECT_EQ(lastAlertText(), QStringLiteral("Could not write the document data. The file on disk is incomplete; "
+                                              "the document still holds every byte. Save As can write them "
+                                              "elsewhere.\nNo space left on device."));
+    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_EQ(contents(window), edited);
+
+    recording.answerNext(QStringLiteral("Save in Place"));
+    EXPECT_EQ(save(window, file), DocumentSaveResult::success);
+    EXPECT_EQ(TempDir::read(file), edited);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, inode) << "rewritten in place";
+    EXPECT_FALSE(window.hexDocument->isEdited());
+}
+
 TEST_F(DocumentFlowsTest, SaveAsOntoAnotherOpenDocumentsFileIsRefusedAndWritesNothing)
 {
     const fs::path mine = dir.write("mine.bin", original);
