@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -357,4 +361,141 @@ TEST(StableRead, ReservationComesFirst)
     };
     (void)readSnapshot(file, std::nullopt);
     EXPECT_TRUE(refused);
+}
+
+namespace {
+
+// What a read that overlaps a write sees: the kernel moved the times when the
+// write began, so the status stays as it was while the bytes change. The first
+// pass is handed bytes the file does not hold (as if a chunk was copied in
+// mid-write); only a second pass can tell.
+struct TornFirstPass {
+    explicit TornFirstPass(SyscallInjector& injector)
+    {
+        injector.read = [this](int fd, void* buffer, size_t count) {
+            const ssize_t got = SyscallInjector::real().read(fd, buffer, count);
+            if (got > 0 && reads++ == 0)
+                static_cast<uint8_t*>(buffer)[got / 2] ^= 0xFF;
+            return got;
+        };
+        injector.pread = [this](int fd, void* buffer, size_t count, off_t offset) {
+            const ssize_t got = SyscallInjector::real().pread(fd, buffer, count, offset);
+            if (got > 1 && reads == 0 && preads++ == 0)
+                static_cast<uint8_t*>(buffer)[got / 2] ^= 0xFF;
+            return got;
+        };
+    }
+    int reads = 0;
+    int preads = 0;
+};
+
+// The status as if the file had last changed ten seconds ago.
+void changedLongAgo(SyscallInjector& injector)
+{
+    injector.fstat = [](int fd, struct stat* st) {
+        const int result = SyscallInjector::real().fstat(fd, st);
+        st->st_ctim.tv_sec -= 10;
+        return result;
+    };
+    injector.fstatat = [](int d, const char* p, struct stat* st, int f) {
+        const int result = SyscallInjector::real().fstatat(d, p, st, f);
+        st->st_ctim.tv_sec -= 10;
+        return result;
+    };
+}
+
+} // namespace
+
+// A file changed just before its read is read twice and accepted only when both
+// passes agree; one changed earlier is read once.
+TEST(StableRead, AFileChangedJustBeforeTheReadMustReadTheSameTwice)
+{
+    TempDir dir;
+    // Below and above the size read in parallel parts; a streaming read too.
+    for (const size_t size : {size_t(3 * kChunk + 5), size_t(8 << 20) + 3}) {
+        SCOPED_TRACE(size);
+        const auto bytes = randomBytes(size, 21);
+        const auto file = dir.write("data.bin", bytes);
+        {
+            SyscallInjector injector;
+            TornFirstPass torn(injector);
+            EXPECT_APP_ERROR(readSnapshot(file, std::nullopt), 1204, kChanged);
+        }
+        {
+            SyscallInjector injector;
+            TornFirstPass torn(injector);
+            EXPECT_APP_ERROR(readData(file, std::nullopt), 1204, kChanged);
+        }
+        {
+            SyscallInjector injector;
+            TornFirstPass torn(injector);
+            EXPECT_APP_ERROR(processStableFile(
+                                 file, std::nullopt, [](int64_t) { return 0; },
+                                 [](int&, std::span<const uint8_t>, int64_t) {}),
+                             1204, kChanged);
+        }
+        // Untouched bytes read the same twice.
+        EXPECT_EQ(toVector(readSnapshot(file, std::nullopt).bytes), bytes);
+        int64_t streamed = processStableFile(
+            file, std::nullopt, [](int64_t) { return int64_t(0); },
+            [](int64_t& total, std::span<const uint8_t> chunk, int64_t) { total += int64_t(chunk.size()); });
+        EXPECT_EQ(streamed, int64_t(size));
+
+        // Changed long ago: one pass, no second read.
+        SyscallInjector injector;
+        changedLongAgo(injector);
+        int preads = 0;
+        injector.pread = [&](int fd, void* buffer, size_t count, off_t offset) {
+            ++preads;
+            return SyscallInjector::real().pread(fd, buffer, count, offset);
+        };
+        EXPECT_EQ(toVector(readSnapshot(file, std::nullopt).bytes), bytes);
+        const int parallelReads = size >= (size_t(8) << 20) ? int((size + kChunk - 1) / kChunk) + 1 : 0;
+        EXPECT_LE(preads, parallelReads + 8) << "a single pass";
+    }
+}
+
+// A writer thread rewrites the file in chunks, each version one byte value, with
+// pauses between versions: every accepted read holds one version whole.
+TEST(StableRead, AReadOverlappingAChunkedRewriteIsNeverAcceptedTorn)
+{
+    TempDir dir;
+    constexpr size_t size = size_t(4) << 20;
+    constexpr size_t chunk = 64 * 1024;
+    const auto file = dir.write("data.bin", std::vector<uint8_t>(size, 0));
+    std::atomic<bool> done{false};
+    std::atomic<uint8_t> lastVersion{0};
+    std::thread writer([&] {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        std::vector<uint8_t> block(chunk);
+        for (uint8_t version = 1; version <= 6; ++version) {
+            std::fill(block.begin(), block.end(), version);
+            for (size_t offset = 0; offset < size; offset += chunk)
+                ASSERT_EQ(::pwrite(fd, block.data(), chunk, off_t(offset)), ssize_t(chunk));
+            lastVersion = version;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        ::close(fd);
+        done = true;
+    });
+    int accepted = 0;
+    int refused = 0;
+    while (!done) {
+        try {
+            const ReadSnapshot snapshot = readSnapshot(file, std::nullopt);
+            const uint8_t first = snapshot.bytes.front();
+            EXPECT_EQ(std::count(snapshot.bytes.begin(), snapshot.bytes.end(), first), ptrdiff_t(size))
+                << "a torn read was accepted";
+            ++accepted;
+        } catch (const QuorvaneError& error) {
+            EXPECT_EQ(error.code(), 1204);
+            ++refused;
+        }
+    }
+    writer.join();
+    // At rest the file reads whole, as the last version.
+    const ReadSnapshot last = readSnapshot(file, std::nullopt);
+    EXPECT_EQ(std::count(last.bytes.begin(), last.bytes.end(), lastVersion.load()), ptrdiff_t(size));
+    RecordProperty("accepted", accepted);
+    RecordProperty("refused", refused);
 }
