@@ -11,6 +11,7 @@
 #include "app/QuitController.h"
 #include "app/TextWidgetActions.h"
 #include "app/WindowOrder.h"
+#include "app/SearchRelays.h"
 #include "app/WindowRelays.h"
 #include "base/MainThread.h"
 #include "document/DocumentController.h"
@@ -305,6 +306,7 @@ bool AppDelegate::isModalSessionRunning()
 void AppDelegate::registerRelays()
 {
     registerWindowRelays(relays_, *this);
+    registerSearchRelays(relays_, *this);
     relays_.add("forwardOpenDocument", [this] { openRouter_->forwardOpenDocument(); });
 }
 

@@ -18,6 +18,8 @@
 #include "window/EditRules.h"
 #include "window/ReportWindows.h"
 #include "window/StatusText.h"
+#include "search/SearchLimits.h"
+#include "window/SearchCommands.h"
 #include "window/ToolCommands.h"
 #include "window/WindowWidgets.h"
 
@@ -60,6 +62,9 @@ static_assert(BytePatterns::maxTextInputCharacters == HexWindowController::maxTe
 static_assert(EditRules::backgroundThresholdBytes == HexWindowController::backgroundEditThresholdBytes);
 static_assert(ClipboardFormats::maxClipboardTextSourceBytes == HexWindowController::maxClipboardTextSourceBytes);
 static_assert(ClipboardFormats::maxPastedOutputBytes == HexWindowController::maxGeneratedInputBytes);
+static_assert(SearchLimits::maxGeneratedInputBytes == HexWindowController::maxGeneratedInputBytes);
+static_assert(SearchLimits::maxTextInputCharacters == HexWindowController::maxTextInputCharacters);
+static_assert(SearchLimits::backgroundSearchThresholdBytes == HexWindowController::backgroundSearchThresholdBytes);
 
 // ---- Construction -------------------------------------------------------------
 
@@ -74,6 +79,7 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     tools_ = std::make_unique<ToolCommands>(*context_);
     analysis_ = std::make_unique<AnalysisCommands>(*context_);
     exports_ = std::make_unique<ExportCommands>(*context_);
+    search_ = std::make_unique<SearchCommands>(*context_, lastSearchRequest);
     auto* window = new HexDocumentWindow;
     window_ = window;
     window->setObjectName(QStringLiteral("hexDocumentWindow"));
@@ -119,6 +125,7 @@ HexWindowController::~HexWindowController()
         dropView_->setFileDropHandler({});
     exports_.reset();
     analysis_.reset();
+    search_.reset();
     tools_.reset();
     if (window_) {
         window_->closeHandler = nullptr;
@@ -513,6 +520,15 @@ void HexWindowController::replace()
 }
 
 // ---- Tools -------------------------------------------------------------------------------
+
+void HexWindowController::performFind(const SearchRequest& request, bool advanceFromCurrentSelection)
+{
+    search_->performFind(request, advanceFromCurrentSelection);
+}
+void HexWindowController::performSearchAll(const SearchRequest& request) { search_->performSearchAll(request); }
+void HexWindowController::findNext() { search_->findNext(); }
+void HexWindowController::findPrevious() { search_->findPrevious(); }
+void HexWindowController::findWildcardMask() { search_->findWildcardMask(); }
 
 void HexWindowController::showChecksums() { tools_->showChecksums(); }
 void HexWindowController::showByteFrequency() { tools_->showByteFrequency(); }

@@ -45,6 +45,7 @@ class QPushButton;
 class QWidget;
 class AnalysisCommands;
 class ExportCommands;
+class SearchCommands;
 class ToolCommands;
 class WindowPrompts;
 
@@ -224,6 +225,8 @@ public:
     // ---- Search (their own files) -------------------------------------------------
     // Shows the find (or replace) panel filled from lastSearchRequest.
     void presentSearchPanel(bool replace);
+    void performFind(const SearchRequest& request, bool advanceFromCurrentSelection);
+    void performSearchAll(const SearchRequest& request);
 
 
     // ---- Editing commands' bodies (HexWindowControllerEditing.cpp) ------------------
@@ -255,6 +258,10 @@ public Q_SLOTS:
     // Toolbar, in toolbar order.
     void find();
     void replace();
+    // Search menu.
+    void findNext();
+    void findPrevious();
+    void findWildcardMask();
     void goToOffset();
     void selectRange();
     void insertBytes();
@@ -368,6 +375,7 @@ private:
     std::unique_ptr<ToolCommands> tools_;
     std::unique_ptr<AnalysisCommands> analysis_;
     std::unique_ptr<ExportCommands> exports_;
+    std::unique_ptr<SearchCommands> search_;
 };
 
 // ---- Forwarders to the context -------------------------------------------------

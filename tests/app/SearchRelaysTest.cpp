@@ -1,0 +1,120 @@
+#include "app/AppDelegate.h"
+
+#include "app/WindowOrder.h"
+#include "document/DocumentController.h"
+#include "document/HexDocument.h"
+#include "editor_view/HexEditorView.h"
+#include "interaction/RecordingInteraction.h"
+#include "window/HexWindowController.h"
+#include "window/WindowWidgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SearchRelaysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+        shell.setTerminateHandler([] {});
+        shell.didFinishLaunching(false);
+    }
+    void TearDown() override
+    {
+        const auto documents = DocumentController::shared().documents();
+        for (const auto& document : documents)
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    HexWindowController* openWindow(const QByteArray& bytes)
+    {
+        auto document = std::static_pointer_cast<HexDocument>(
+            DocumentController::shared().openUntitledDocumentAndDisplay(false));
+        document->read(bytes);
+        document->makeWindowControllers();
+        document->showWindows();
+        auto* controller = dynamic_cast<HexWindowController*>(document->windowControllers().front().get());
+        activate(controller->window());
+        return controller;
+    }
+
+    void activate(QWidget* window)
+    {
+        window->show();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        shell.windowOrder()->noteActivated(window);
+    }
+
+    static SearchRequest textRequest(const QString& text)
+    {
+        SearchRequest r;
+        r.searchText = text;
+        r.direction = SearchDirection::all;
+        return r;
+    }
+
+    QTemporaryDir configHome;
+    RecordingInteraction recorder;
+    AppDelegate shell;
+};
+
+TEST_F(SearchRelaysTest, FindNextAndPreviousRepeatTheCurrentWindowsLastSearch)
+{
+    HexWindowController* controller = openWindow(QByteArray("xabxabxab"));
+    controller->performFind(textRequest(QStringLiteral("ab")), false);
+    EXPECT_EQ(controller->editor->selection(), (HexSelection{1, 2}));
+    shell.refreshMenus();
+    for (const char* name : {"forwardFindNext", "forwardFindPrevious", "forwardFindWildcardMask"})
+        EXPECT_TRUE(shell.menuAction(name)->isEnabled()) << name;
+    // The panels register Find… and Replace…; until then their items stay disabled.
+    EXPECT_FALSE(shell.menuAction("forwardFind")->isEnabled());
+    EXPECT_FALSE(shell.menuAction("forwardReplace")->isEnabled());
+
+    // `all` becomes forward for Find Next, and the request keeps forward.
+    shell.dispatch("forwardFindNext");
+    EXPECT_EQ(controller->editor->selection(), (HexSelection{4, 2}));
+    EXPECT_EQ(controller->lastSearchRequest.direction, SearchDirection::forward);
+    shell.dispatch("forwardFindPrevious");
+    EXPECT_EQ(controller->editor->selection(), (HexSelection{1, 2}));
+    // After Find Previous, Find Next searches backward too: nothing before offset 1.
+    shell.dispatch("forwardFindNext");
+    EXPECT_EQ(controller->editor->selection(), (HexSelection{1, 2}));
+    EXPECT_EQ(recorder.beeps, 1);
+}
+
+TEST_F(SearchRelaysTest, FindNextFromADialogOfTheWindowActsOnThatWindow)
+{
+    HexWindowController* first = openWindow(QByteArray("..ab..ab"));
+    first->performFind(textRequest(QStringLiteral("ab")), false);
+    HexWindowController* second = openWindow(QByteArray("ab"));
+    EXPECT_EQ(shell.currentHexWindowController(), second);
+
+    QDialog panel(first->window());
+    activate(&panel);
+    EXPECT_EQ(shell.currentHexWindowController(), first);
+    shell.dispatch("forwardFindNext");
+    EXPECT_EQ(first->editor->selection(), (HexSelection{6, 2}));
+    EXPECT_EQ(second->editor->selection().length, 0);
+    EXPECT_EQ(recorder.beeps, 0);
+}
+
+TEST_F(SearchRelaysTest, FindWildcardMaskPromptsInTheCurrentWindow)
+{
+    HexWindowController* controller = openWindow(QByteArray("\x00\xF0\x12\xE6\x0F", 5));
+    recorder.answerNextForm({QStringLiteral("OK"), {QStringLiteral("F0 ?? E6 0F")}, {}});
+    shell.dispatch("forwardFindWildcardMask");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->editor->selection(), (HexSelection{1, 4}));
+}
+
+} // namespace
