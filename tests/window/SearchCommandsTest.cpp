@@ -1,5 +1,10 @@
 #include "EditingCommandsFixture.h"
 
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+
 
 #include <QLabel>
 
@@ -219,6 +224,56 @@ TEST_F(SearchCommandsTest, CompletionsAfterTheWindowClosedShowNothing)
     QCoreApplication::processEvents();
     EXPECT_TRUE(recording.alerts.isEmpty());
     EXPECT_EQ(recording.beeps, 0);
+}
+
+} // namespace
+
+namespace {
+
+// As a user would: a real binary (this test program), searched in the background.
+TEST_F(SearchCommandsTest, SearchesARealBinary)
+{
+    QFile file(QStringLiteral("/proc/self/exe"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray all = file.readAll();
+    const Bytes doc(all.begin(), all.end());
+    ASSERT_GE(doc.size(), size_t(1) << 20);
+    open(doc);
+
+    static const QString marker = QStringLiteral("A UTF-16 text of the window tests");
+    SearchRequest utf16 = request(SearchMode::textString, marker);
+    utf16.textEncoding = SearchTextEncoding::utf16LittleEndian;
+    controller->performFind(utf16, false);
+    waitUntilIdle();
+    ASSERT_EQ(selection().length, marker.size() * 2);
+    EXPECT_EQ(std::memcmp(doc.data() + selection().start, marker.utf16(), size_t(selection().length)), 0);
+
+    // A little-endian 32-bit value and a double taken from the file.
+    uint32_t value = 0;
+    std::memcpy(&value, doc.data() + 0x4000, 4);
+    select(0, 0);
+    controller->performFind(request(SearchMode::integerNumber, QString::number(value)), false);
+    waitUntilIdle();
+    EXPECT_LE(selection().start, 0x4000);
+    EXPECT_GE(selection().length, 1);
+    double number = 0;
+    size_t at = 0x8000;
+    for (; at + 8 <= doc.size(); ++at) {
+        std::memcpy(&number, doc.data() + at, 8);
+        if (std::isnormal(number) && std::fabs(number) > 1e-3 && std::fabs(number) < 1e9)
+            break;
+    }
+    select(0, 0);
+    controller->performFind(request(SearchMode::floatingPointNumber, QString::number(number, 'g', 17)), false);
+    waitUntilIdle();
+    EXPECT_LE(selection().start, int64_t(at));
+    EXPECT_EQ(recording.beeps, 0);
+
+    // Every byte of one value.
+    controller->performSearchAll(request(SearchMode::hexValues, QStringLiteral("E8")));
+    waitUntilIdle();
+    EXPECT_EQ(lastAlertText(),
+              QString::number(std::count(doc.begin(), doc.end(), uint8_t(0xE8))) + QStringLiteral(" occurrence(s) found."));
 }
 
 } // namespace
