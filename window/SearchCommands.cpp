@@ -8,7 +8,7 @@
 #include "search/SearchMatching.h"
 #include "search/WildcardHexPattern.h"
 #include "window/EditRoute.h"
-#include "window/TextScalars.h"
+#include "core/TextScalars.h"
 #include "window/WindowContext.h"
 #include "window/WindowPrompts.h"
 

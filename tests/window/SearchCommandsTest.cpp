@@ -277,3 +277,24 @@ TEST_F(SearchCommandsTest, SearchesARealBinary)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SearchCommandsTest, WildcardSearchRefusedByTheRunnerWhenTheWindowBecameBusyDuringThePrompt)
+{
+    open({0x00, 0x01, 0x02});
+    // Another operation starts while the prompt is open (its event loop runs).
+    recording.onForm = [&](const FormSpec&) { controller->performSearchAll(request(SearchMode::hexValues, "01")); };
+    answerPrompt(QStringLiteral("01 ??"));
+    controller->findWildcardMask();
+    recording.onForm = nullptr;
+    ASSERT_GE(recording.alerts.size(), 2);
+    EXPECT_EQ(recording.alerts[0].messageText, QStringLiteral("Operation Busy"));
+    EXPECT_EQ(recording.alerts[1].messageText, QStringLiteral("Find Wildcard/Mask Failed"));
+    EXPECT_EQ(recording.alerts[1].informativeText, QStringLiteral("Another operation is already running."));
+    waitUntilIdle();
+    // The search all still completes and reports.
+    EXPECT_EQ(lastAlertText(), QStringLiteral("1 occurrence(s) found."));
+}
+
+} // namespace
