@@ -12,6 +12,8 @@ using Operation = void (HexWindowController::*)();
 
 // Each runs on the current controller, which makes its own busy refusal.
 const std::pair<const char*, Operation> searchRelays[] = {
+    {"forwardFind", &HexWindowController::find},
+    {"forwardReplace", &HexWindowController::replace},
     {"forwardFindNext", &HexWindowController::findNext},
     {"forwardFindPrevious", &HexWindowController::findPrevious},
     {"forwardFindWildcardMask", &HexWindowController::findWildcardMask},

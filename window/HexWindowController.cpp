@@ -19,7 +19,9 @@
 #include "window/ReportWindows.h"
 #include "window/StatusText.h"
 #include "search/SearchLimits.h"
+#include "window/ReplaceCommands.h"
 #include "window/SearchCommands.h"
+#include "window/SearchPanels.h"
 #include "window/ToolCommands.h"
 #include "window/WindowWidgets.h"
 
@@ -80,6 +82,9 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     analysis_ = std::make_unique<AnalysisCommands>(*context_);
     exports_ = std::make_unique<ExportCommands>(*context_);
     search_ = std::make_unique<SearchCommands>(*context_, lastSearchRequest);
+    replace_ = std::make_unique<ReplaceCommands>(
+        *context_, lastSearchRequest, [this](const SearchRequest& request, bool advance) { performFind(request, advance); });
+    panels_ = std::make_unique<SearchPanels>(*this);
     auto* window = new HexDocumentWindow;
     window_ = window;
     window->setObjectName(QStringLiteral("hexDocumentWindow"));
@@ -123,6 +128,8 @@ HexWindowController::~HexWindowController()
     editor->setFileDropHandler({});
     if (dropView_)
         dropView_->setFileDropHandler({});
+    panels_.reset();
+    replace_.reset();
     exports_.reset();
     analysis_.reset();
     search_.reset();
@@ -526,6 +533,9 @@ void HexWindowController::performFind(const SearchRequest& request, bool advance
     search_->performFind(request, advanceFromCurrentSelection);
 }
 void HexWindowController::performSearchAll(const SearchRequest& request) { search_->performSearchAll(request); }
+bool HexWindowController::performReplace(const SearchRequest& request) { return replace_->performReplace(request); }
+int64_t HexWindowController::performReplaceAll(const SearchRequest& request) { return replace_->performReplaceAll(request); }
+void HexWindowController::presentSearchPanel(bool replace) { panels_->present(replace); }
 void HexWindowController::findNext() { search_->findNext(); }
 void HexWindowController::findPrevious() { search_->findPrevious(); }
 void HexWindowController::findWildcardMask() { search_->findWildcardMask(); }

@@ -30,7 +30,6 @@
 #include <vector>
 
 class ElidedLabel;
-class FindReplacePanelController;
 class EditRoute;
 class FrequencyWindowController;
 class HexDocument;
@@ -45,7 +44,9 @@ class QPushButton;
 class QWidget;
 class AnalysisCommands;
 class ExportCommands;
+class ReplaceCommands;
 class SearchCommands;
+class SearchPanels;
 class ToolCommands;
 class WindowPrompts;
 
@@ -101,8 +102,6 @@ public:
     ElidedLabel* const inspector;
     QList<QPushButton*> toolbarButtons;
     bool isBusy = false;
-    std::shared_ptr<FindReplacePanelController> findPanelController;
-    std::shared_ptr<FindReplacePanelController> replacePanelController;
     bool hasPresentedInitialWindow = false;
     SearchRequest lastSearchRequest;
 
@@ -227,6 +226,11 @@ public:
     void presentSearchPanel(bool replace);
     void performFind(const SearchRequest& request, bool advanceFromCurrentSelection);
     void performSearchAll(const SearchRequest& request);
+    // Replace one, replace all (with promptOnReplace: a prompt per occurrence).
+    bool performReplace(const SearchRequest& request);
+    int64_t performReplaceAll(const SearchRequest& request);
+    // The window's Find and Replace panels.
+    SearchPanels& searchPanels() const { return *panels_; }
 
 
     // ---- Editing commands' bodies (HexWindowControllerEditing.cpp) ------------------
@@ -376,6 +380,8 @@ private:
     std::unique_ptr<AnalysisCommands> analysis_;
     std::unique_ptr<ExportCommands> exports_;
     std::unique_ptr<SearchCommands> search_;
+    std::unique_ptr<ReplaceCommands> replace_;
+    std::unique_ptr<SearchPanels> panels_;
 };
 
 // ---- Forwarders to the context -------------------------------------------------

@@ -12,6 +12,7 @@
 #include "interaction/Interaction.h"
 #include "window/DocumentFlowRules.h"
 #include "window/FrequencyWindowController.h"
+#include "window/SearchPanels.h"
 #include "window/WindowWidgets.h"
 
 #include <QCloseEvent>
@@ -78,8 +79,7 @@ void HexWindowController::windowWillClose()
     lastSearchRequest = SearchRequest();
     context_->setBookmarks({}, WindowContext::Notify::never);
     toolbarButtons.clear();
-    findPanelController.reset();
-    replacePanelController.reset();
+    searchPanels().closeAll();
     context_->reports().closeAll();
     Q_EMIT stateChanged();
 }
