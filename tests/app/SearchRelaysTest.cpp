@@ -5,10 +5,14 @@
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "interaction/RecordingInteraction.h"
+#include "window/FindReplacePanelController.h"
 #include "window/HexWindowController.h"
+#include "window/SearchPanels.h"
 #include "window/WindowWidgets.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
@@ -73,11 +77,9 @@ TEST_F(SearchRelaysTest, FindNextAndPreviousRepeatTheCurrentWindowsLastSearch)
     controller->performFind(textRequest(QStringLiteral("ab")), false);
     EXPECT_EQ(controller->editor->selection(), (HexSelection{1, 2}));
     shell.refreshMenus();
-    for (const char* name : {"forwardFindNext", "forwardFindPrevious", "forwardFindWildcardMask"})
+    for (const char* name :
+         {"forwardFind", "forwardReplace", "forwardFindNext", "forwardFindPrevious", "forwardFindWildcardMask"})
         EXPECT_TRUE(shell.menuAction(name)->isEnabled()) << name;
-    // The panels register Find… and Replace…; until then their items stay disabled.
-    EXPECT_FALSE(shell.menuAction("forwardFind")->isEnabled());
-    EXPECT_FALSE(shell.menuAction("forwardReplace")->isEnabled());
 
     // `all` becomes forward for Find Next, and the request keeps forward.
     shell.dispatch("forwardFindNext");
@@ -115,6 +117,28 @@ TEST_F(SearchRelaysTest, FindWildcardMaskPromptsInTheCurrentWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy; }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(controller->editor->selection(), (HexSelection{1, 4}));
+}
+
+TEST_F(SearchRelaysTest, FindOpensThePanelOfTheCurrentWindowAndFindNextFromItActsOnThatWindow)
+{
+    HexWindowController* first = openWindow(QByteArray("..ab..ab"));
+    HexWindowController* second = openWindow(QByteArray("ab"));
+    activate(first->window());
+    shell.dispatch("forwardFind");
+    FindReplacePanelController* panel = first->searchPanels().findPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(second->searchPanels().findPanel(), nullptr);
+    panel->searchField->setEditText(QStringLiteral("ab"));
+    panel->primaryButton->click();
+    EXPECT_EQ(first->editor->selection(), (HexSelection{2, 2}));
+    // With the panel active, Find Next acts on the panel's document window.
+    activate(panel->window());
+    EXPECT_EQ(shell.currentHexWindowController(), first);
+    shell.dispatch("forwardFindNext");
+    EXPECT_EQ(first->editor->selection(), (HexSelection{6, 2}));
+    shell.dispatch("forwardReplace");
+    ASSERT_NE(first->searchPanels().replacePanel(), nullptr);
+    EXPECT_EQ(first->searchPanels().replacePanel()->searchField->currentText(), QStringLiteral("ab"));
 }
 
 } // namespace
