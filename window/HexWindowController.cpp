@@ -67,6 +67,7 @@ static_assert(ClipboardFormats::maxPastedOutputBytes == HexWindowController::max
 static_assert(SearchLimits::maxGeneratedInputBytes == HexWindowController::maxGeneratedInputBytes);
 static_assert(SearchLimits::maxTextInputCharacters == HexWindowController::maxTextInputCharacters);
 static_assert(SearchLimits::backgroundSearchThresholdBytes == HexWindowController::backgroundSearchThresholdBytes);
+static_assert(ReplaceCommands::maxUndoSnapshotBytes == HexWindowController::maxUndoSnapshotBytes);
 
 // ---- Construction -------------------------------------------------------------
 

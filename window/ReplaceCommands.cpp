@@ -46,7 +46,7 @@ ReplaceCommands::~ReplaceCommands() = default;
 int64_t ReplaceCommands::maximumGrowth() const
 {
     const int64_t room = context_.editor().maximumByteCount() - context_.storage().count();
-    return std::min(std::max<int64_t>(room, 0), maxGeneratedInputBytes);
+    return std::min(std::max<int64_t>(room, 0), SearchLimits::maxGeneratedInputBytes);
 }
 
 std::optional<std::vector<std::vector<uint8_t>>> ReplaceCommands::replacementsFor(

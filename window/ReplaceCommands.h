@@ -25,8 +25,8 @@ public:
     // The find that follows a replacement: the request (stored as the last one) and whether to advance.
     using FindFunction = std::function<void(const SearchRequest& request, bool advanceFromCurrentSelection)>;
 
+    // Over this size (before or after) a replacement cannot be undone.
     static constexpr int64_t maxUndoSnapshotBytes = PromptedReplacement::undoSnapshotLimit;
-    static constexpr int64_t maxGeneratedInputBytes = 268'435'456;
 
     // lastSearchRequest: the window's last request, which every operation stores.
     ReplaceCommands(WindowContext& context, SearchRequest& lastSearchRequest, FindFunction performFind);
