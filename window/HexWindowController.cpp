@@ -23,6 +23,8 @@
 #include "window/SearchCommands.h"
 #include "window/SearchPanels.h"
 #include "window/ToolCommands.h"
+#include "window/FirmwareCommands.h"
+#include "window/PatchCommands.h"
 #include "window/WindowWidgets.h"
 
 #include <QApplication>
@@ -86,6 +88,8 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     replace_ = std::make_unique<ReplaceCommands>(
         *context_, lastSearchRequest, [this](const SearchRequest& request, bool advance) { performFind(request, advance); });
     panels_ = std::make_unique<SearchPanels>(*this);
+    firmware_ = std::make_unique<FirmwareCommands>(*context_);
+    patches_ = std::make_unique<PatchCommands>(*context_);
     auto* window = new HexDocumentWindow;
     window_ = window;
     window->setObjectName(QStringLiteral("hexDocumentWindow"));
@@ -135,6 +139,8 @@ HexWindowController::~HexWindowController()
     analysis_.reset();
     search_.reset();
     tools_.reset();
+    firmware_.reset();
+    patches_.reset();
     if (window_) {
         window_->closeHandler = nullptr;
         // Never delete a widget inside its own close event.
@@ -558,3 +564,14 @@ void HexWindowController::exportSelectionHexDump() { exports_->exportSelectionHe
 void HexWindowController::exportIntelHex() { exports_->exportIntelHex(); }
 void HexWindowController::exportHexDump() { exports_->exportHexDump(); }
 void HexWindowController::exportDifferenceReport() { exports_->exportDifferenceReport(); }
+void HexWindowController::showPCIRomInfo() { firmware_->showPCIRomInfo(); }
+void HexWindowController::validateACPIChecksum() { firmware_->validateACPIChecksum(); }
+void HexWindowController::fixACPIChecksum() { firmware_->fixACPIChecksum(); }
+void HexWindowController::validatePolarisChecksum() { firmware_->validatePolarisChecksum(); }
+void HexWindowController::fixPolarisChecksum() { firmware_->fixPolarisChecksum(); }
+void HexWindowController::applyRx580MacOSPreset() { firmware_->applyRx580MacOSPreset(); }
+void HexWindowController::applyRx580MacOSPresetAndFixChecksum() { firmware_->applyRx580MacOSPresetAndFixChecksum(); }
+void HexWindowController::dryRunJSONPreset() { patches_->dryRunJSONPreset(); }
+void HexWindowController::applyJSONPreset() { patches_->applyJSONPreset(); }
+void HexWindowController::exportHexPatch() { patches_->exportHexPatch(); }
+void HexWindowController::applyHexPatch() { patches_->applyHexPatch(); }

@@ -48,6 +48,8 @@ class ReplaceCommands;
 class SearchCommands;
 class SearchPanels;
 class ToolCommands;
+class FirmwareCommands;
+class PatchCommands;
 class WindowPrompts;
 
 // The controller of one document window: it builds the window (toolbar, the
@@ -344,6 +346,18 @@ public Q_SLOTS:
     void reloadFromDisk();
     void revealInFinder();
     void copyFilePath();
+    // Firmware tools and patches (FirmwareCommands, PatchCommands).
+    void showPCIRomInfo();
+    void validateACPIChecksum();
+    void fixACPIChecksum();
+    void validatePolarisChecksum();
+    void fixPolarisChecksum();
+    void applyRx580MacOSPreset();
+    void applyRx580MacOSPresetAndFixChecksum();
+    void dryRunJSONPreset();
+    void applyJSONPreset();
+    void exportHexPatch();
+    void applyHexPatch();
 
 Q_SIGNALS:
     // Busy, selection, undo, edited or bookmark state changed: menus re-validate now.
@@ -382,6 +396,8 @@ private:
     std::unique_ptr<SearchCommands> search_;
     std::unique_ptr<ReplaceCommands> replace_;
     std::unique_ptr<SearchPanels> panels_;
+    std::unique_ptr<FirmwareCommands> firmware_;
+    std::unique_ptr<PatchCommands> patches_;
 };
 
 // ---- Forwarders to the context -------------------------------------------------

@@ -10,6 +10,7 @@
 #include "window/FrequencyWindowController.h"
 #include "window/HexWindowController.h"
 #include "window/ReportWindows.h"
+#include "window/WindowContext.h"
 #include "window/WindowWidgets.h"
 
 #include <QAction>
@@ -374,3 +375,83 @@ TEST_F(WindowRelaysTest, KeysInAFieldOfTheDocumentNeverReachItsBytes)
 }
 
 } // namespace
+
+// The firmware, preset and patch items: enabled by their rules once relayed, and
+// each reaching its own command of the current window (questions answered
+// Cancel, file dialogs cancelled, so nothing changes).
+TEST_F(WindowRelaysTest, FirmwareAndPatchItemsReachTheirCommands)
+{
+    HexWindowController* controller = openWindow(QByteArray(64, '\0'));
+    enum class Shows { alert, question, openDialog, saveDialog, report };
+    const struct {
+        const char* relay;
+        Shows shows;
+        const char* title;
+    } cases[] = {
+        {"forwardPCIRomInfo", Shows::report, "PCI ROM Info"},
+        {"forwardValidateACPIChecksum", Shows::alert, "ACPI Checksum Failed"},
+        {"forwardFixACPIChecksum", Shows::alert, "ACPI Checksum Failed"},
+        {"forwardApplyRx580MacOSPreset", Shows::question, "Apply Preset: Rx580 macOS"},
+        {"forwardApplyRx580MacOSPresetAndFixChecksum", Shows::question, "Apply Preset: Rx580 macOS + Fix Checksum"},
+        {"forwardValidatePolarisChecksum", Shows::alert, "Validate Polaris Checksum"},
+        {"forwardFixPolarisChecksum", Shows::question, "Fix Polaris Checksum"},
+        {"forwardDryRunJSONPreset", Shows::openDialog, "Dry Run JSON Preset"},
+        {"forwardApplyJSONPreset", Shows::openDialog, "Apply JSON Preset"},
+        {"forwardExportHexPatch", Shows::saveDialog, "Export Hex Patch"},
+        {"forwardApplyHexPatch", Shows::openDialog, "Apply Hex Patch"},
+    };
+    controller->editor->setSelection({4, 4});
+    shell.refreshMenus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relay);
+        ASSERT_TRUE(shell.relays().has(c.relay));
+        EXPECT_TRUE(shell.menuAction(c.relay)->isEnabled());
+        recorder.alerts.clear();
+        recorder.openDialogs.clear();
+        recorder.saveDialogs.clear();
+        const std::size_t reports = controller->context().reports().count();
+        recorder.answerNext(QStringLiteral("Cancel"));
+        shell.dispatch(c.relay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy; }, 20000));
+        QCoreApplication::processEvents();
+        recorder.answers.clear();
+        const QString title = QString::fromUtf8(c.title);
+        switch (c.shows) {
+        case Shows::alert:
+        case Shows::question:
+            ASSERT_FALSE(recorder.alerts.isEmpty());
+            EXPECT_EQ(recorder.alerts.front().messageText, title);
+            EXPECT_EQ(recorder.alerts.size(), 1);
+            break;
+        case Shows::openDialog:
+            ASSERT_EQ(recorder.openDialogs.size(), 1);
+            EXPECT_EQ(recorder.openDialogs.front().title, title);
+            break;
+        case Shows::saveDialog:
+            ASSERT_EQ(recorder.saveDialogs.size(), 1);
+            EXPECT_EQ(recorder.saveDialogs.front().title, title);
+            break;
+        case Shows::report:
+            EXPECT_EQ(controller->context().reports().count(), reports + 1);
+            break;
+        }
+    }
+    EXPECT_EQ(controller->hexDocument->storage()->count(), 64);
+    EXPECT_FALSE(controller->hexDocument->isEdited());
+
+    // Export Hex Patch needs a selection; the content items need a byte.
+    controller->editor->setSelection({4, 0});
+    shell.refreshMenus();
+    EXPECT_FALSE(shell.menuAction("forwardExportHexPatch")->isEnabled());
+    EXPECT_TRUE(shell.menuAction("forwardPCIRomInfo")->isEnabled());
+    controller->editor->setSelection({0, 64});
+    activate(controller->window());
+    shell.dispatch("forwardDeleteSelection");
+    ASSERT_EQ(controller->hexDocument->storage()->count(), 0);
+    shell.refreshMenus();
+    for (const char* name : {"forwardValidateACPIChecksum", "forwardFixACPIChecksum", "forwardApplyRx580MacOSPreset",
+             "forwardApplyRx580MacOSPresetAndFixChecksum", "forwardValidatePolarisChecksum", "forwardFixPolarisChecksum"})
+        EXPECT_FALSE(shell.menuAction(name)->isEnabled()) << name;
+    for (const char* name : {"forwardPCIRomInfo", "forwardApplyJSONPreset", "forwardDryRunJSONPreset", "forwardApplyHexPatch"})
+        EXPECT_TRUE(shell.menuAction(name)->isEnabled()) << name;
+}
