@@ -11,23 +11,13 @@
 #include "tools/QuorvanePatch.h"
 #include "window/EditRoute.h"
 #include "window/HexWindowController.h"
+#include "window/PathText.h"
 #include "window/WindowContext.h"
 #include "window/WindowPrompts.h"
-
-#include <QFile>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString displayPath(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
-
-} // namespace
 
 PatchCommands::PatchCommands(WindowContext& context) : context_(context) {}
 
@@ -109,7 +99,7 @@ void PatchCommands::exportHexPatch()
                 context->showError(u"Export Hex Patch Failed"_s, *error);
             else
                 context->showMessage(title, u"Exported "_s + QString::number(std::get<qint64>(result)) + u" byte(s) to "_s
-                        + displayPath(path) + u"."_s);
+                        + PathText::displayPath(path) + u"."_s);
         });
 }
 
