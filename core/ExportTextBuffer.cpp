@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -107,11 +108,20 @@ void ExportTextBuffer::handOff()
 {
     if (used_ == 0)
         return;
-    if (!writer_) {
+    if (!writer_ && !writesHere_) {
         spare_.reset(new char[capacity]);
-        writer_ = std::make_unique<Writer>(sink_);
+        try {
+            writer_ = std::make_unique<Writer>(sink_);
+        } catch (const std::system_error&) {
+            writesHere_ = true; // no thread to spare: write in turn, as without overlap
+        }
     }
     // On a failure the text stays pending; the export stops and drops it.
+    if (!writer_) {
+        sink_(std::string_view(data_.get(), used_));
+        used_ = 0;
+        return;
+    }
     writer_->waitIdle();
     std::swap(data_, spare_);
     writer_->start(std::string_view(spare_.get(), used_));

@@ -91,5 +91,6 @@ private:
     std::unique_ptr<char[]> spare_;
     size_t used_ = 0;
     std::unique_ptr<Writer> writer_;
+    bool writesHere_ = false;
 };
 
