@@ -23,24 +23,27 @@ constexpr int maximumParts = 8;
 // back to the host (bench/byte_buffer.cpp: faulting in 1 GiB of fresh memory,
 // medians; cold = nothing large freed in the 6 s before, warm = right after a
 // block of huge pages of the same size was freed, which flatters huge pages
-// most). A machine shared with other builds: load 6-16 / load 35-40.
-//                                cold               warm
-//   malloc, 1 thread            0.59 s / 0.84 s    0.98-1.31 s / 0.78 s
-//   4 KiB pages, 1 thread       0.56 s / 0.78 s    0.56-1.16 s / 0.81 s
-//   huge pages, 1 thread        3.04 s / 1.97 s    0.12-0.51 s / 0.47 s
-//   4 KiB pages, 4 threads      0.15 s / 0.52 s       -        / 0.64 s
-//   4 KiB pages, 8 threads      0.12 s / 0.45 s    0.21-0.25 s / 0.49 s
-//   4 KiB pages, 12 threads     0.16 s / 0.48 s       -        / 0.45 s
-//   huge pages, 8 threads       0.92 s / 0.81 s    0.04-0.05 s / 0.10 s
+// most), in three runs on a machine shared with other builds, at load
+// averages of 6-16 / 15-20 / 35-40:
+//                             cold                      warm
+//   malloc, 1 thread          0.59 / 0.70 / 0.84 s      0.98-1.31 / 0.59 / 0.78 s
+//   4 KiB pages, 1 thread     0.56 / 0.62 / 0.78 s      0.56-1.16 / 0.64 / 0.81 s
+//   huge pages, 1 thread      3.04 / 2.24 / 1.97 s      0.12-0.51 / 0.06 / 0.47 s
+//   4 KiB pages, 4 threads    0.15 / 0.38 / 0.52 s         -      / 0.29 / 0.64 s
+//   4 KiB pages, 8 threads    0.12 / 0.35 / 0.45 s      0.21-0.25 / 0.42 / 0.49 s
+//   4 KiB pages, 12 threads   0.16 / 0.27 / 0.48 s         -      / 0.27 / 0.45 s
+//   huge pages, 8 threads     0.92 / 0.36 / 0.81 s      0.04-0.05 / 0.02 / 0.10 s
 // Huge pages win only when they reuse huge pages freed a moment earlier;
 // fresh ones cost 2-3 s per GiB where the host must hand them back, and even
-// spread over eight threads they lose the cold state by about 2-8x. So buffers
-// are asked for in 4 KiB pages (MADV_NOHUGEPAGE, also where the system default
-// is "always"), and the first touch is spread over eight threads (4 and 12
-// were no faster): against one thread the cold floor drops 1.7-5x and the warm
-// one 1.6-4x. A parallel copy of 1 GiB into a fresh buffer (ByteBuffers::copyOf)
-// took 0.53 s cold and 0.43 s warm where malloc + memcpy took 0.97 s and 0.94 s
-// (under load 35-40). Below 8 MiB buffers stay with operator new and one thread.
+// spread over eight threads they never beat 4 KiB pages cold (from a tie to
+// 8x slower). So buffers are asked for in 4 KiB pages (MADV_NOHUGEPAGE, also
+// where the system default is "always"), and the first touch is spread over
+// eight threads (4 and 12 were no better across the runs): against one thread
+// the cold floor drops 1.7-5x and the warm one 1.4-4x. A parallel copy of
+// 1 GiB into a fresh buffer (ByteBuffers::copyOf) took 0.29 / 0.53 s cold and
+// 0.21 / 0.43 s warm where malloc + memcpy on one thread took 0.81 / 0.97 s
+// and 0.67 / 0.94 s (load 15-20 / 35-40). Below 8 MiB buffers stay with
+// operator new and one thread.
 void* allocate(std::size_t bytes)
 {
     if (bytes < largeBytes)
