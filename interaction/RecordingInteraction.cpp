@@ -2,6 +2,22 @@
 
 #include "interaction/FileDialogFolders.h"
 
+namespace {
+
+// Counts an open alert, form or dialog, also when its hook throws.
+class OpenModal {
+public:
+    explicit OpenModal(int& count) : count_(count) { ++count_; }
+    ~OpenModal() { --count_; }
+    OpenModal(const OpenModal&) = delete;
+    OpenModal& operator=(const OpenModal&) = delete;
+
+private:
+    int& count_;
+};
+
+} // namespace
+
 RecordingInteraction::RecordingInteraction()
 {
     setInteraction(this);
@@ -14,6 +30,7 @@ RecordingInteraction::~RecordingInteraction()
 
 int RecordingInteraction::runAlert(QWidget*, const AlertSpec& alert)
 {
+    const OpenModal open(openModal_);
     alerts.append(alert);
     if (onAlert)
         onAlert(alert);
@@ -27,6 +44,7 @@ int RecordingInteraction::runAlert(QWidget*, const AlertSpec& alert)
 
 FormAnswer RecordingInteraction::runForm(QWidget*, const FormSpec& form)
 {
+    const OpenModal open(openModal_);
     forms.append(form);
     if (onForm)
         onForm(form);
@@ -64,12 +82,14 @@ std::optional<std::filesystem::path> RecordingInteraction::nextFile()
 
 std::optional<std::filesystem::path> RecordingInteraction::chooseFileToOpen(QWidget*, const FileDialogSpec& dialog)
 {
+    const OpenModal open(openModal_);
     openDialogs.append(dialog);
     return nextFile();
 }
 
 std::optional<std::filesystem::path> RecordingInteraction::chooseFileToSave(QWidget*, const FileDialogSpec& dialog)
 {
+    const OpenModal open(openModal_);
     saveDialogs.append(dialog);
     return nextFile();
 }

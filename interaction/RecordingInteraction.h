@@ -27,7 +27,9 @@ public:
         desktopURLs.append(url);
         return desktopAnswer;
     }
-    int openModalCount() const override { return 0; }
+    // The alerts, forms and file dialogs open now: each counts while its onAlert
+    // or onForm hook runs (the moment a real one would be on screen).
+    int openModalCount() const override { return openModal_; }
 
     // Answers the next alert with the button of this title.
     void answerNext(const QString& buttonTitle) { answers.push_back(buttonTitle); }
@@ -67,5 +69,7 @@ public:
 
 private:
     std::optional<std::filesystem::path> nextFile();
+
+    int openModal_ = 0;
     std::function<void(std::optional<std::filesystem::path>)> heldOpenAnswer_;
 };

@@ -247,6 +247,37 @@ TEST_F(AppDelegateTest, DispatcherIgnoresActionsBehindAModalDialog)
     EXPECT_FALSE(AppDelegate::isModalSessionRunning());
 }
 
+// The same holds while one of the editor's own alerts, prompts or file dialogs
+// is open: the test double counts them as a real one does.
+TEST_F(AppDelegateTest, NoMenuActionRunsWhileAnAlertPromptOrFileDialogIsOpen)
+{
+    shell.didFinishLaunching(true);
+    int runs = 0;
+    shell.relays().add("forwardOpenDocument", [&] { ++runs; });
+    const std::size_t documents = DocumentController::shared().documents().size();
+    int checks = 0;
+    const auto tryEveryRoute = [&] {
+        ++checks;
+        EXPECT_EQ(interaction().openModalCount(), 1);
+        EXPECT_TRUE(AppDelegate::isModalSessionRunning());
+        shell.dispatch("forwardOpenDocument");
+        shell.menuAction("newDocument")->trigger();
+    };
+    recorder.onAlert = [&](const AlertSpec&) { tryEveryRoute(); };
+    recorder.onForm = [&](const FormSpec&) { tryEveryRoute(); };
+    interaction().showMessage(nullptr, "Title", "Message");
+    interaction().runForm(nullptr, FormSpec{});
+    recorder.onAlert = nullptr;
+    recorder.onForm = nullptr;
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(DocumentController::shared().documents().size(), documents);
+    EXPECT_EQ(interaction().openModalCount(), 0);
+    EXPECT_FALSE(AppDelegate::isModalSessionRunning());
+    shell.dispatch("forwardOpenDocument");
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(AppDelegateTest, QuitEndsTheProcessOnlyWhenNoDocumentIsLeft)
 {
     shell.didFinishLaunching(true);

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -110,6 +111,10 @@ TEST(RecordingInteraction, RecordsAndAnswersEveryKind)
     RecordingInteraction recording;
     EXPECT_EQ(&interaction(), &recording);
 
+    // Each alert and form counts as open while it is answered, and only then.
+    std::vector<int> openDuring;
+    recording.onAlert = [&](const AlertSpec&) { openDuring.push_back(recording.openModalCount()); };
+    recording.onForm = [&](const FormSpec&) { openDuring.push_back(recording.openModalCount()); };
     interaction().showError(nullptr, "Save Failed", QuorvaneError::posix(ENOSPC));
     interaction().showMessage(nullptr, "Title", "");
     ASSERT_EQ(recording.alerts.size(), 2);
@@ -128,6 +133,9 @@ TEST(RecordingInteraction, RecordsAndAnswersEveryKind)
     EXPECT_EQ(answer.text(0), "1");
     EXPECT_EQ(answer.choiceIndex(1), 1);
     EXPECT_EQ(answer.text(2), "2");
+
+    EXPECT_EQ(openDuring, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(recording.openModalCount(), 0);
 
     recording.answerNextFile(std::filesystem::path("/tmp/x"));
     EXPECT_EQ(interaction().chooseFileToSave(nullptr, {"Export", {}, "ASCII-Strings.txt", {}}), std::filesystem::path("/tmp/x"));
