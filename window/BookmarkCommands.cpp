@@ -1,20 +1,18 @@
-// The Bookmarks menu: add, next and previous with wrap-around, the list in a
-// report window, clear, and the bookmarks file. The rules live in
-// BookmarkRules and BookmarksFile; this file only wires them to the window.
-#include "window/HexWindowController.h"
-#include "window/ReportWindows.h"
-#include "window/EditRoute.h"
+#include "window/BookmarkCommands.h"
 
 #include "core/HexStorage.h"
+#include "core/ReportViewerText.h"
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "window/BookmarkRules.h"
 #include "window/BookmarksFile.h"
-#include "window/FrequencyWindowController.h"
-#include "core/ReportViewerText.h"
-#include "window/WindowWidgets.h"
+#include "window/EditRoute.h"
+#include "window/EditRules.h"
+#include "window/ReportWindows.h"
+#include "window/SessionOffsets.h"
+#include "window/WindowContext.h"
 
 #include <QFile>
 
@@ -30,181 +28,186 @@ QString pathText(const std::filesystem::path& path)
 
 } // namespace
 
-void HexWindowController::addBookmark()
+BookmarkCommands::BookmarkCommands(WindowContext& context) : context_(context) {}
+
+void BookmarkCommands::addBookmark()
 {
     assertMainThread();
-    if (isBusy) {
-        showMessage(bookmarksTitle, busyEditingMessage);
+    if (context_.isBusy()) {
+        context_.showMessage(bookmarksTitle, EditRules::busyEditingText);
         return;
     }
-    std::vector<int64_t> list = context_->bookmarks();
+    std::vector<int64_t> list = context_.bookmarks();
     const BookmarkRules::AddResult result =
-        BookmarkRules::addBookmark(list, editor->caretOffset(), storage().count(), maxBookmarkEntries);
+        BookmarkRules::addBookmark(list, context_.editor().caretOffset(), context_.storage().count(), maxEntries);
     if (result.outcome == BookmarkRules::AddResult::Outcome::added)
-        context_->setBookmarks(std::move(list), WindowContext::Notify::always);
-    showMessage(bookmarksTitle, result.message);
+        context_.setBookmarks(std::move(list), WindowContext::Notify::always);
+    context_.showMessage(bookmarksTitle, result.message);
 }
 
-void HexWindowController::nextBookmark()
+void BookmarkCommands::nextBookmark()
 {
     assertMainThread();
-    const std::optional<int64_t> target = BookmarkRules::nextBookmark(context_->bookmarks(), editor->caretOffset());
+    const std::optional<int64_t> target = BookmarkRules::nextBookmark(context_.bookmarks(), context_.editor().caretOffset());
     if (!target) {
-        showMessage(bookmarksTitle, noBookmarksMessage);
+        context_.showMessage(bookmarksTitle, noBookmarksMessage);
         return;
     }
     jumpToBookmark(*target);
 }
 
-void HexWindowController::previousBookmark()
+void BookmarkCommands::previousBookmark()
 {
     assertMainThread();
-    const std::optional<int64_t> target = BookmarkRules::previousBookmark(context_->bookmarks(), editor->caretOffset());
+    const std::optional<int64_t> target = BookmarkRules::previousBookmark(context_.bookmarks(), context_.editor().caretOffset());
     if (!target) {
-        showMessage(bookmarksTitle, noBookmarksMessage);
+        context_.showMessage(bookmarksTitle, noBookmarksMessage);
         return;
     }
     jumpToBookmark(*target);
 }
 
-void HexWindowController::jumpToBookmark(int64_t offset)
+void BookmarkCommands::jumpToBookmark(int64_t offset)
 {
     assertMainThread();
-    const BookmarkRules::JumpTarget target = BookmarkRules::jumpTarget(offset, storage().count());
-    context_->edits().placeEditorState(target.caret, target.selection);
+    const BookmarkRules::JumpTarget target = BookmarkRules::jumpTarget(offset, context_.storage().count());
+    context_.edits().placeEditorState(target.caret, target.selection);
 }
 
-void HexWindowController::showBookmarks()
+void BookmarkCommands::showBookmarks()
 {
     assertMainThread();
-    if (isBusy) {
-        showMessage(bookmarksTitle, busyEditingMessage);
+    if (context_.isBusy()) {
+        context_.showMessage(bookmarksTitle, EditRules::busyEditingText);
         return;
     }
-    if (context_->bookmarks().empty()) {
-        showMessage(bookmarksTitle, noBookmarksMessage);
+    if (context_.bookmarks().empty()) {
+        context_.showMessage(bookmarksTitle, noBookmarksMessage);
         return;
     }
-    runBackgroundTask(
+    context_.runBackgroundTask(
         QStringLiteral("Preparing bookmarks\u2026"),
-        [list = context_->bookmarks()] { return BookmarkRules::listReport(list, maxUtilityReportCharacters); },
-        [self = QPointer<HexWindowController>(this)](BackgroundResult<QString> result) {
-            if (!self)
+        [list = context_.bookmarks()] { return BookmarkRules::listReport(list, ReportViewerText::maxCharacters); },
+        [guard = QPointer<QObject>(context_.lifetime()), self = this](BackgroundResult<QString> result) {
+            if (!guard)
                 return;
             if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-                self->showError(QStringLiteral("Bookmarks Failed"), *error);
+                self->context_.showError(QStringLiteral("Bookmarks Failed"), *error);
                 return;
             }
-            self->context_->reports().showText(bookmarksTitle, std::get<QString>(result));
+            self->context_.reports().showText(bookmarksTitle, std::get<QString>(result));
         });
 }
 
-void HexWindowController::clearBookmarks()
+void BookmarkCommands::clearBookmarks()
 {
     assertMainThread();
-    if (isBusy) {
-        showMessage(bookmarksTitle, busyEditingMessage);
+    if (context_.isBusy()) {
+        context_.showMessage(bookmarksTitle, EditRules::busyEditingText);
         return;
     }
-    const int64_t count = int64_t(context_->bookmarks().size());
-    context_->setBookmarks({});
-    showMessage(bookmarksTitle, BookmarkRules::clearedMessage(count));
+    const int64_t count = int64_t(context_.bookmarks().size());
+    context_.setBookmarks({});
+    context_.showMessage(bookmarksTitle, BookmarkRules::clearedMessage(count));
 }
 
-void HexWindowController::exportBookmarks()
+void BookmarkCommands::exportBookmarks()
 {
     assertMainThread();
     const QString title = QStringLiteral("Export Bookmarks");
-    if (isBusy) {
-        showMessage(title, busyEditingMessage);
+    if (context_.isBusy()) {
+        context_.showMessage(title, EditRules::busyEditingText);
         return;
     }
-    if (context_->bookmarks().empty()) {
-        showMessage(title, QStringLiteral("No bookmarks to export."));
+    if (context_.bookmarks().empty()) {
+        context_.showMessage(title, QStringLiteral("No bookmarks to export."));
         return;
     }
     FileDialogSpec dialog;
     dialog.title = title;
     dialog.suggestedName = QStringLiteral("Bookmarks.json");
-    dialog.directory = FileDialogFolders::forSaving(hexDocument->filePath());
-    const std::optional<std::filesystem::path> destination = interaction().chooseFileToSave(window_, dialog);
+    dialog.directory = FileDialogFolders::forSaving(context_.document().filePath());
+    const std::optional<std::filesystem::path> destination = context_.interaction().chooseFileToSave(context_.window(), dialog);
     if (!destination)
         return;
-    std::vector<std::filesystem::path> protectedPaths = protectedOutputURLs({});
-    runBackgroundTask(
+    std::vector<std::filesystem::path> protectedPaths = context_.protectedOutputs({});
+    context_.runBackgroundTask(
         QStringLiteral("Exporting bookmarks\u2026"),
-        [list = context_->bookmarks(), destination = *destination, protectedPaths = std::move(protectedPaths)] {
-            return writeBookmarkFile(list, maxBookmarkImportBytes, destination, protectedPaths);
+        [list = context_.bookmarks(), destination = *destination, protectedPaths = std::move(protectedPaths)] {
+            return BookmarksFile::writeBookmarkFile(list, maxImportBytes, destination, protectedPaths);
         },
-        [self = QPointer<HexWindowController>(this), destination = *destination](BackgroundResult<int64_t> result) {
-            if (self)
+        [guard = QPointer<QObject>(context_.lifetime()), self = this, destination = *destination](BackgroundResult<int64_t> result) {
+            if (guard)
                 self->finishBookmarkExport(result, destination);
         });
 }
 
-void HexWindowController::finishBookmarkExport(const BackgroundResult<int64_t>& result,
+void BookmarkCommands::finishBookmarkExport(const BackgroundResult<int64_t>& result,
                                                const std::filesystem::path& destination)
 {
     assertMainThread();
     if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-        showError(QStringLiteral("Export Bookmarks Failed"), *error);
+        context_.showError(QStringLiteral("Export Bookmarks Failed"), *error);
         return;
     }
-    showMessage(QStringLiteral("Export Bookmarks"), QStringLiteral("Exported ") + QString::number(std::get<int64_t>(result))
+    context_.showMessage(QStringLiteral("Export Bookmarks"), QStringLiteral("Exported ") + QString::number(std::get<int64_t>(result))
                                                         + QStringLiteral(" bookmark(s) to ") + pathText(destination)
                                                         + QStringLiteral("."));
 }
 
-void HexWindowController::importBookmarks()
+void BookmarkCommands::importBookmarks()
 {
     assertMainThread();
     const QString title = QStringLiteral("Import Bookmarks");
-    if (isBusy) {
-        showMessage(title, busyEditingMessage);
+    if (context_.isBusy()) {
+        context_.showMessage(title, EditRules::busyEditingText);
         return;
     }
     FileDialogSpec dialog;
     dialog.title = title;
-    dialog.directory = FileDialogFolders::forOpening(hexDocument->filePath());
-    const std::optional<std::filesystem::path> source = interaction().chooseFileToOpen(window_, dialog);
+    dialog.directory = FileDialogFolders::forOpening(context_.document().filePath());
+    const std::optional<std::filesystem::path> source = context_.interaction().chooseFileToOpen(context_.window(), dialog);
     if (!source)
         return;
-    const int64_t byteCount = storage().count();
-    runBackgroundTask(
+    const int64_t byteCount = context_.storage().count();
+    context_.runBackgroundTask(
         QStringLiteral("Importing bookmarks\u2026"),
-        [source = *source, byteCount] { return readBookmarkFile(source, maxBookmarkImportBytes, byteCount); },
-        [self = QPointer<HexWindowController>(this)](BackgroundResult<std::vector<int64_t>> result) {
-            if (self)
+        [source = *source, byteCount] { return BookmarksFile::readBookmarkFile(source, maxImportBytes, byteCount); },
+        [guard = QPointer<QObject>(context_.lifetime()), self = this](BackgroundResult<std::vector<int64_t>> result) {
+            if (guard)
                 self->finishBookmarkImport(std::move(result));
         });
 }
 
-void HexWindowController::finishBookmarkImport(BackgroundResult<std::vector<int64_t>> result)
+void BookmarkCommands::finishBookmarkImport(BackgroundResult<std::vector<int64_t>> result)
 {
     assertMainThread();
     if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-        showError(QStringLiteral("Import Bookmarks Failed"), *error);
+        context_.showError(QStringLiteral("Import Bookmarks Failed"), *error);
         return;
     }
-    context_->setBookmarks(std::move(std::get<std::vector<int64_t>>(result)), WindowContext::Notify::always);
-    showMessage(QStringLiteral("Import Bookmarks"),
-                QStringLiteral("Imported ") + QString::number(qulonglong(context_->bookmarks().size())) + QStringLiteral(" bookmark(s)."));
+    context_.setBookmarks(std::move(std::get<std::vector<int64_t>>(result)), WindowContext::Notify::always);
+    context_.showMessage(QStringLiteral("Import Bookmarks"),
+                QStringLiteral("Imported ") + QString::number(qulonglong(context_.bookmarks().size())) + QStringLiteral(" bookmark(s)."));
 }
 
-int64_t HexWindowController::writeBookmarkFile(std::span<const int64_t> offsets, int64_t maximumByteCount,
-                                               const std::filesystem::path& destination,
-                                               const std::vector<std::filesystem::path>& protectedPaths)
+// ---- Session offset ---------------------------------------------------------------
+
+std::optional<QString> BookmarkCommands::sessionOffsetKey() const
 {
-    return BookmarksFile::writeBookmarkFile(offsets, maximumByteCount, destination, protectedPaths);
+    return SessionOffsets::key(context_.document().filePath());
 }
 
-std::vector<int64_t> HexWindowController::readBookmarkFile(const std::filesystem::path& path,
-                                                           int64_t maximumByteCount, int64_t byteCount)
+void BookmarkCommands::restoreLastSessionOffset()
 {
-    return BookmarksFile::readBookmarkFile(path, maximumByteCount, byteCount);
-}
-
-std::vector<int64_t> HexWindowController::bookmarkOffsets(const QJsonValue& value)
-{
-    return BookmarksFile::bookmarkOffsets(value);
+    assertMainThread();
+    // Only the caret moves, so a busy window may do this too.
+    const SessionOffsets::Lookup found = SessionOffsets::lookup(sessionOffsetKey(), context_.storage().count());
+    if (found.outcome != SessionOffsets::Lookup::Outcome::found) {
+        context_.showMessage(QStringLiteral("Session"), found.message);
+        return;
+    }
+    context_.editor().setCaretOffset(found.offset);
+    context_.editor().setSelection(HexSelection{0, 0});
+    context_.refreshStatus();
 }

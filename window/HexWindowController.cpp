@@ -11,6 +11,8 @@
 #include "interaction/Interaction.h"
 #include "interaction/MenuBarFactory.h"
 #include "window/AnalysisCommands.h"
+#include "window/BackupCommands.h"
+#include "window/BookmarkCommands.h"
 #include "window/BytePatterns.h"
 #include "window/ClipboardFormats.h"
 #include "window/EditRoute.h"
@@ -90,6 +92,8 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     panels_ = std::make_unique<SearchPanels>(*this);
     firmware_ = std::make_unique<FirmwareCommands>(*context_);
     patches_ = std::make_unique<PatchCommands>(*context_);
+    bookmarks_ = std::make_unique<BookmarkCommands>(*context_);
+    backups_ = std::make_unique<BackupCommands>(*context_);
     auto* window = new HexDocumentWindow;
     window_ = window;
     window->setObjectName(QStringLiteral("hexDocumentWindow"));
@@ -138,6 +142,8 @@ HexWindowController::~HexWindowController()
     exports_.reset();
     analysis_.reset();
     search_.reset();
+    backups_.reset();
+    bookmarks_.reset();
     tools_.reset();
     firmware_.reset();
     patches_.reset();
@@ -575,3 +581,27 @@ void HexWindowController::dryRunJSONPreset() { patches_->dryRunJSONPreset(); }
 void HexWindowController::applyJSONPreset() { patches_->applyJSONPreset(); }
 void HexWindowController::exportHexPatch() { patches_->exportHexPatch(); }
 void HexWindowController::applyHexPatch() { patches_->applyHexPatch(); }
+
+std::vector<std::filesystem::path> HexWindowController::protectedOutputURLs(
+    const std::vector<std::filesystem::path>& including) const
+{
+    return context_->protectedOutputs(including);
+}
+
+bool HexWindowController::hasFileURLForMenu() const
+{
+    return !hexDocument->filePath().empty();
+}
+
+// ---- Bookmarks and backups ---------------------------------------------------------------
+
+void HexWindowController::addBookmark() { bookmarks_->addBookmark(); }
+void HexWindowController::nextBookmark() { bookmarks_->nextBookmark(); }
+void HexWindowController::previousBookmark() { bookmarks_->previousBookmark(); }
+void HexWindowController::showBookmarks() { bookmarks_->showBookmarks(); }
+void HexWindowController::clearBookmarks() { bookmarks_->clearBookmarks(); }
+void HexWindowController::exportBookmarks() { bookmarks_->exportBookmarks(); }
+void HexWindowController::importBookmarks() { bookmarks_->importBookmarks(); }
+void HexWindowController::restoreLastSessionOffset() { bookmarks_->restoreLastSessionOffset(); }
+void HexWindowController::createBackupCopy() { backups_->createBackupCopy(); }
+void HexWindowController::saveAtomicBackup() { backups_->saveAtomicBackup(); }

@@ -47,6 +47,8 @@ class ExportCommands;
 class ReplaceCommands;
 class SearchCommands;
 class SearchPanels;
+class BackupCommands;
+class BookmarkCommands;
 class ToolCommands;
 class FirmwareCommands;
 class PatchCommands;
@@ -70,13 +72,10 @@ public:
     static constexpr int64_t maxGeneratedInputBytes = 268'435'456;
     static constexpr int64_t backgroundEditThresholdBytes = 1'048'576;
     static constexpr int64_t maxClipboardTextSourceBytes = 16'777'216;
-    static constexpr int64_t maxBookmarkImportBytes = 8'388'608;
-    static constexpr int64_t maxBookmarkEntries = 100'000;
     static constexpr int64_t backgroundSearchThresholdBytes = 1'048'576;
     static constexpr int64_t maxTextInputCharacters = 4'194'304;
     static constexpr int64_t maxPatchDataBytes = 16'777'216;
     static constexpr int64_t maxJSONPresetBytes = 8'388'608;
-    static constexpr int64_t maxUtilityReportCharacters = 4'194'304;
 
     // The user defaults read when the window is built.
     static inline const QString bytesPerRowDefaultsKey = QStringLiteral("com.brannoc.QuorvanePro.bytesPerRow");
@@ -155,32 +154,13 @@ public:
     void runBackgroundSnapshotTask(const QString& statusText, std::optional<HexSelection> selection, Work work,
                                    Completion completion);
 
-    // ---- Bookmarks, session offsets, backups (HexWindowControllerBookmarks.cpp,
-    // HexWindowControllerSession.cpp, HexWindowControllerBackups.cpp) ------------------
-    // Caret at the offset (clamped), one byte selected unless it is the end.
-    void jumpToBookmark(int64_t offset);
-    // "QuorvanePro.session.offset." + the percent-encoded path; none when untitled.
-    std::optional<QString> sessionOffsetKey() const;
     // The files no output of this window may overwrite: the given ones, every open
     // document's file, this window's own file. Main thread.
     std::vector<std::filesystem::path> protectedOutputURLs(const std::vector<std::filesystem::path>& including) const;
     bool hasFileURLForMenu() const;
-    // Background works (any thread) and their completions.
-    static int64_t writeBookmarkFile(std::span<const int64_t> offsets, int64_t maximumByteCount,
-                                     const std::filesystem::path& destination,
-                                     const std::vector<std::filesystem::path>& protectedPaths);
-    static std::vector<int64_t> readBookmarkFile(const std::filesystem::path& path, int64_t maximumByteCount,
-                                                 int64_t byteCount);
-    static std::vector<int64_t> bookmarkOffsets(const QJsonValue& value);
-    static void writeBackupCopy(ByteView bytes, const std::filesystem::path& destination,
-                                const std::vector<std::filesystem::path>& protectedPaths);
-    void finishBookmarkExport(const BackgroundResult<int64_t>& result, const std::filesystem::path& destination);
-    void finishBookmarkImport(BackgroundResult<std::vector<int64_t>> result);
-    void finishAtomicBackup(const BackgroundResult<std::monostate>& result, const std::filesystem::path& destination);
-    void runBackupWrite(const QString& statusText, const std::filesystem::path& destination,
-                        std::function<void(HexWindowController&, const BackgroundResult<std::monostate>&,
-                                           const std::filesystem::path&)>
-                            finish);
+
+    // ---- Command groups ---------------------------------------------------------------
+    BookmarkCommands& bookmarkCommands() const { return *bookmarks_; }
 
     // ---- Closing (HexWindowControllerClosing.cpp) ---------------------------------
     // The document window's close event: accepts or ignores it.
@@ -398,6 +378,8 @@ private:
     std::unique_ptr<SearchPanels> panels_;
     std::unique_ptr<FirmwareCommands> firmware_;
     std::unique_ptr<PatchCommands> patches_;
+    std::unique_ptr<BookmarkCommands> bookmarks_;
+    std::unique_ptr<BackupCommands> backups_;
 };
 
 // ---- Forwarders to the context -------------------------------------------------

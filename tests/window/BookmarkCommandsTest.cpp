@@ -1,4 +1,5 @@
 #include "window/HexWindowController.h"
+#include "window/BookmarkCommands.h"
 #include "window/ReportWindows.h"
 
 #include "core/HexStorage.h"
@@ -411,12 +412,12 @@ TEST_F(BookmarkCommandsTest, UntitledBackupProposals)
 TEST_F(BookmarkCommandsTest, RestoreLastSessionOffset)
 {
     HexWindowController& untitled = open(Bytes{1});
-    EXPECT_EQ(untitled.sessionOffsetKey(), std::nullopt);
+    EXPECT_EQ(untitled.bookmarkCommands().sessionOffsetKey(), std::nullopt);
     untitled.restoreLastSessionOffset();
     EXPECT_EQ(takeAlert(), alert("Session", "Current document has no file path."));
 
     HexWindowController& w = open(iota(200), "dir with space.bin");
-    const std::optional<QString> key = w.sessionOffsetKey();
+    const std::optional<QString> key = w.bookmarkCommands().sessionOffsetKey();
     ASSERT_TRUE(key);
     EXPECT_EQ(*key, SessionOffsets::key(w.hexDocument->filePath()));
     EXPECT_TRUE(key->endsWith(QStringLiteral("%2Fdir%20with%20space.bin")));
