@@ -133,7 +133,6 @@ private:
     void aboutWindowWillClose(const QRect& frame);
     void lastWindowClosed();
 
-    // Fields in the designed order.
     QPointer<AboutWindow> aboutWindowController_;
     std::optional<QRect> aboutWindowFrame_;
     std::int64_t pendingExternalOpenRequests_ = 0;

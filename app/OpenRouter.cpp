@@ -10,6 +10,7 @@
 #include "document/HexDocument.h"
 #include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
+#include "window/BusyRunner.h"
 #include "window/HexWindowController.h"
 
 #include <QCoreApplication>
@@ -24,11 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString openFailedTitle = QStringLiteral("Open Failed");
-
-QuorvaneError busyError()
-{
-    return QuorvaneError::app(ErrorCode::operationRunning, QStringLiteral("Another operation is already running."));
-}
 
 QuorvaneError documentCreationError()
 {
@@ -127,7 +123,7 @@ void OpenRouter::openURLInCurrentWindow(const fs::path& path, OpenCurrentComplet
         return;
     }
     if (controller->isBusy) {
-        showOpenFailed(busyError());
+        showOpenFailed(BusyRunner::busyError());
         finish(OpenCurrentResult::failed);
         return;
     }

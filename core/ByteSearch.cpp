@@ -11,10 +11,9 @@
 #define QUORVANE_AVX2_TARGET __attribute__((target("avx2")))
 #endif
 
-// The two searches are kept as designed (index: first-byte
-// scan, verification with a budget, then a linear search; linearIndex:
-// Knuth-Morris-Pratt with a failure table of uint32_t). Three faster steps
-// give the same answers (the tests and the fuzz target check them against a
+// The two searches: index is a first-byte scan with verification under a
+// budget, then a linear search; linearIndex is Knuth-Morris-Pratt with a
+// failure table of uint32_t. Three faster steps give the same answers (the tests and the fuzz target check them against a
 // naive search, and against each other):
 // - the scans that only move on until one or two given bytes appear (the
 //   first-byte scan of index, KMP with nothing matched, Two-Way's shifts by
@@ -361,7 +360,7 @@ int64_t twoWay(const uint8_t* data, int64_t n, const uint8_t* pattern, int64_t m
     return -1;
 }
 
-// Two-Way over the designed range of starts: forward from `start` up, backward
+// Two-Way over the range of starts of the call: forward from `start` up, backward
 // from `start` down. m >= 1, n >= m, 0 <= start <= last.
 template <bool Fold>
 std::optional<int64_t> twoWayFrom(std::span<const uint8_t> pattern, std::span<const uint8_t> data, int64_t start,

@@ -18,16 +18,17 @@
 //   no other byte;
 // - an empty pattern, or one longer than the data, gives none.
 //
-// Not noexcept: linearIndex allocates 4 bytes per pattern byte, and index may
-// hand over to it.
+// linearIndex is not noexcept: it allocates 4 bytes per pattern byte. index
+// allocates nothing.
 namespace ByteSearch {
 
 // The verification budget of one index call.
 inline constexpr int64_t verificationBudget = 1'048'576;
 
 // A first-byte scan with verification, fast on ordinary data; after
-// verificationBudget verification comparisons it answers with linearIndex
-// (same arguments), so it stays linear in the worst case.
+// verificationBudget verification comparisons it hands over to a Two-Way
+// search from the start it reached (no earlier start can match), so it stays
+// linear in the worst case and answers what linearIndex answers.
 std::optional<int64_t> index(std::span<const uint8_t> pattern, std::span<const uint8_t> data, int64_t from,
                              bool backwards = false, bool caseInsensitiveASCII = false);
 

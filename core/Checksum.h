@@ -48,7 +48,7 @@ struct BasicValues {
 // otherwise; the results are always those of basicValuesByTable.
 BasicValues basicValues(std::span<const uint8_t> bytes) noexcept;
 
-// The designed definition, one table step per byte (the defining algorithm).
+// The definition itself, one table step per byte (the defining algorithm).
 // The reference for the fast paths; slow.
 BasicValues basicValuesByTable(std::span<const uint8_t> bytes) noexcept;
 
@@ -57,9 +57,9 @@ BasicValues basicValuesPortable(std::span<const uint8_t> bytes) noexcept;
 // Whether basicValues uses the carry-less multiplication path on this machine.
 bool hasCarryLessMultiplyPath() noexcept;
 
-// Digests as lowercase hex text of 32, 40 and 64 characters. The design says
-// they never fail; OpenSSL can (no usable provider): that raises QuorvaneError
-// QuorvanePro 1400 (see Checksum.cpp), never text from an unwritten buffer.
+// Digests as lowercase hex text of 32, 40 and 64 characters. OpenSSL can fail
+// (no usable provider): that raises QuorvaneError QuorvanePro 1400
+// (ErrorCode::digestFailed), never text from an unwritten buffer.
 QString md5(std::span<const uint8_t> bytes);
 QString sha1(std::span<const uint8_t> bytes);
 QString sha256(std::span<const uint8_t> bytes);

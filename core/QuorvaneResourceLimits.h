@@ -14,7 +14,7 @@ namespace QuorvaneResourceLimits {
 // function-local static); any thread.
 int64_t maximumDocumentByteCount();
 
-// The designed rule: m >= 4 GiB gives min(m / 16, 1 GiB), otherwise 256 MiB.
+// The rule: m >= 4 GiB gives min(m / 16, 1 GiB), otherwise 256 MiB.
 constexpr int64_t maximumDocumentByteCountFor(uint64_t physicalMemory) noexcept
 {
     constexpr uint64_t fourGiB = uint64_t(4) << 30;

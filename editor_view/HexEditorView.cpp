@@ -36,7 +36,7 @@ using HexLayout::integerClamped;
 
 const QString editActionName = QStringLiteral("Edit");
 
-// The design's 12.5 is in device-independent pixels, the unit of the fixed
+// The font size of 12.5 is in device-independent pixels, the unit of the fixed
 // paddings; a point size of 12.5 would grow the text against them (and make 32
 // bytes per row need ~1460 px instead of ~1110).
 constexpr double fontPixelSize = 12.5;

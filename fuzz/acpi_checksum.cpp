@@ -1,5 +1,5 @@
-// The ACPI checksum commands over arbitrary bytes: each either refuses with its
-// designed codes or answers, and the byte the fix computes makes the table
+// The ACPI checksum commands over arbitrary bytes: each either refuses with one
+// of its own error codes or answers, and the byte the fix computes makes the table
 // validate.
 #include "base/QuorvaneError.h"
 #include "tools/AcpiChecksum.h"

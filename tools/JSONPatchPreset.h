@@ -25,6 +25,8 @@ struct JSONPatchPreset {
 
     static constexpr int64_t maxNameCodePoints = 512;
     static constexpr int64_t maxRules = 512;
+    // The largest preset file read.
+    static constexpr int64_t maxFileBytes = 8'388'608;
 };
 
 // Pure parse of a preset file's bytes. defaultName stands in for a missing

@@ -21,9 +21,11 @@ struct QuorvanePatch {
     qint64 offset = 0;
     std::vector<uint8_t> data;
 
+    // The most bytes one patch carries.
+    static constexpr int64_t maxPatchDataBytes = 16'777'216;
     // The largest file the apply command reads: the template's 32 bytes, a
     // 16-digit offset and three characters for each of maxPatchDataBytes bytes.
-    static constexpr int64_t maxPatchImportBytes = 50'331'696;
+    static constexpr int64_t maxPatchImportBytes = 32 + 16 + 3 * maxPatchDataBytes;
     // Bytes per piece of the DATA line the writer formats at a time.
     static constexpr int64_t writerChunkBytes = 4'096;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HexSelection.h"
+#include "core/ReportViewerText.h"
 
 #include <QString>
 
@@ -14,7 +15,8 @@
 namespace BookmarkRules {
 
 inline constexpr int64_t maxEntries = 100'000;
-inline constexpr int64_t reportBudget = 4'194'304;
+// The list report is cut to what a report window shows.
+inline constexpr int64_t reportBudget = ReportViewerText::maxCharacters;
 
 // Add Bookmark at the caret (clamped to 0...byteCount). The duplicate test
 // comes before the limit test; `message` is the alert's text in every case.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/BookmarkRules.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
@@ -24,7 +26,7 @@
 namespace BookmarksFile {
 
 inline constexpr int64_t maxImportBytes = 8'388'608;
-inline constexpr int64_t maxEntries = 100'000;
+using BookmarkRules::maxEntries;
 inline const QString formatIdentifier = QStringLiteral("QuorvaneBookmarks");
 
 // The file's exact bytes for the offsets, in list order.
@@ -32,8 +34,9 @@ QByteArray serialized(std::span<const int64_t> offsets);
 // The length serialized() would produce, computed without building it.
 int64_t serializedLength(std::span<const int64_t> offsets) noexcept;
 
-// The offsets of a parsed JSON value, in file order with duplicates; the
-// checks run in the designed order and the first failure is raised.
+// The offsets of a parsed JSON value, in file order with duplicates. The checks
+// run in this order and the first failure is raised: the format identifier, the
+// version, the bookmarks array, the entry count, then each entry in turn.
 std::vector<int64_t> bookmarkOffsets(const QJsonValue& value);
 // Parses the file's bytes and takes their offsets (2304 for invalid JSON).
 std::vector<int64_t> offsetsFromData(const QByteArray& data);

@@ -11,7 +11,7 @@ namespace BusyRunner {
 
 QuorvaneError busyError()
 {
-    return QuorvaneError::app(ErrorCode::operationRunning, QStringLiteral("Another operation is already running."));
+    return QuorvaneError::app(ErrorCode::operationRunning, busyText);
 }
 
 QuorvaneError windowClosedError()

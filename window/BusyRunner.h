@@ -30,7 +30,10 @@ bool succeeded(const BackgroundResult<T>& result)
 // outcome errors, exception capture and the pool round trip.
 namespace BusyRunner {
 
-// 409 "Another operation is already running."
+// What every refusal of a busy window says first.
+inline const QString busyText = QStringLiteral("Another operation is already running.");
+
+// 409 busyText.
 QuorvaneError busyError();
 // 410 "The editor window was closed before the operation completed."
 QuorvaneError windowClosedError();

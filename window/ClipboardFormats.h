@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HexSelection.h"
+#include "core/InputLimits.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -25,7 +26,7 @@ inline constexpr QLatin1StringView plainTextMimeType{"text/plain"};
 
 // Limits of the clipboard paths.
 inline constexpr int64_t maxClipboardTextSourceBytes = 16'777'216;
-inline constexpr int64_t maxPastedOutputBytes = 268'435'456;
+inline constexpr int64_t maxPastedOutputBytes = InputLimits::maxGeneratedInputBytes;
 // Pasted text that reads as hex is parsed as hex up to the whole text limit, so
 // hex copied here always pastes back as bytes.
 inline constexpr int64_t maxPastedHexInputCharacters = maxClipboardTextSourceBytes;

@@ -25,7 +25,7 @@ QString reloadedMessage(const std::filesystem::path& file)
 
 QuorvaneError loadWhileBusyError()
 {
-    return QuorvaneError::app(ErrorCode::operationRunning, QStringLiteral("Another operation is already running."));
+    return BusyRunner::busyError();
 }
 
 QuorvaneError windowClosedBeforeOpeningError()

@@ -2,6 +2,7 @@
 
 #include "core/HexSelection.h"
 #include "interaction/Interaction.h"
+#include "window/BusyRunner.h"
 
 #include <QString>
 
@@ -31,11 +32,11 @@ QString reloadedMessage(const std::filesystem::path& file);
 
 inline const QString noFilePathMessage = QStringLiteral("Current document has no file path.");
 inline const QString dropWhileBusyMessage =
-    QStringLiteral("Another operation is already running. Wait for it to finish before opening a dropped file.");
+    BusyRunner::busyText + QStringLiteral(" Wait for it to finish before opening a dropped file.");
 inline const QString closeWhileBusyMessage =
     QStringLiteral("Wait for the current file operation to finish before closing this editor window.");
 
-// 409 "Another operation is already running." (a load asked for while busy).
+// 409 BusyRunner::busyText (a load asked for while busy).
 QuorvaneError loadWhileBusyError();
 // 410 "The editor window was closed before the file finished opening."
 QuorvaneError windowClosedBeforeOpeningError();

@@ -2,6 +2,7 @@
 
 #include "core/HexSelection.h"
 #include "core/InputLimits.h"
+#include "window/BusyRunner.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ using InputLimits::backgroundThresholdBytes;
 using InputLimits::maxGeneratedInputBytes;
 
 inline const QString busyEditingText =
-    QStringLiteral("Another operation is already running. Wait for it to finish before editing.");
+    BusyRunner::busyText + QStringLiteral(" Wait for it to finish before editing.");
 
 // A generated count outside 0...maxGeneratedInputBytes.
 std::optional<QString> generatedByteCountRefusal(int64_t count);

@@ -51,27 +51,15 @@ std::vector<HexWindowController*>& liveControllers()
     return controllers;
 }
 
-constexpr QSize designedContentSize{1120, 760};
+constexpr QSize defaultContentSize{1120, 760};
 constexpr QSize minimumContentSize{740, 460};
-constexpr QPoint designedOrigin{100, 100};
+constexpr QPoint defaultOrigin{100, 100};
 
 const QColor contentBackground = QColor::fromRgbF(0.045, 0.045, 0.045);
 const QColor toolbarBackground = QColor::fromRgbF(0.11, 0.11, 0.115);
 const QColor secondaryLabelColor = QColor::fromRgbF(0.6, 0.6, 0.63);
 
 } // namespace
-
-// The pure units carry the same limits as the window.
-static_assert(EditRules::maxGeneratedInputBytes == HexWindowController::maxGeneratedInputBytes);
-static_assert(BytePatterns::maxGeneratedInputBytes == HexWindowController::maxGeneratedInputBytes);
-static_assert(BytePatterns::maxTextInputCharacters == HexWindowController::maxTextInputCharacters);
-static_assert(EditRules::backgroundThresholdBytes == HexWindowController::backgroundEditThresholdBytes);
-static_assert(ClipboardFormats::maxClipboardTextSourceBytes == HexWindowController::maxClipboardTextSourceBytes);
-static_assert(ClipboardFormats::maxPastedOutputBytes == HexWindowController::maxGeneratedInputBytes);
-static_assert(SearchLimits::maxGeneratedInputBytes == HexWindowController::maxGeneratedInputBytes);
-static_assert(SearchLimits::maxTextInputCharacters == HexWindowController::maxTextInputCharacters);
-static_assert(SearchLimits::backgroundSearchThresholdBytes == HexWindowController::backgroundSearchThresholdBytes);
-static_assert(ReplaceCommands::maxUndoSnapshotBytes == HexWindowController::maxUndoSnapshotBytes);
 
 // ---- Construction -------------------------------------------------------------
 
@@ -123,8 +111,9 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     connect(&undo, &UndoManager::changed, this, &HexWindowController::stateChanged);
 
     setupUI();
-    // Windows are not cascaded: each opens at the designed origin.
-    window->move(designedOrigin);
+    // Each window starts at the default origin; presenting it moves it clear of
+    // the other document windows (cascadedOrigin).
+    window->move(defaultOrigin);
     liveControllers().push_back(this);
 }
 
@@ -254,10 +243,10 @@ void HexWindowController::setupUI()
 
     new WindowContentLayout(toolbar, editor, status, inspector, content);
 
-    // The designed content size, whatever the menu bar takes.
-    window_->resize(designedContentSize);
+    // The default content size, whatever the menu bar takes.
+    window_->resize(defaultContentSize);
     window_->layout()->activate();
-    window_->resize(designedContentSize + (window_->size() - content->size()));
+    window_->resize(defaultContentSize + (window_->size() - content->size()));
     window_->layout()->activate();
     content->layout()->activate();
 
@@ -367,8 +356,8 @@ void HexWindowController::showWindow()
         window_->layout()->activate();
         const QSize chrome = content ? window_->size() - content->size() : QSize();
         const QSize minimum = (content ? content->minimumSize() : minimumContentSize) + chrome;
-        // The designed content size again: the shell may have added the menu bar since.
-        QSize size = (designedContentSize + chrome).expandedTo(minimum);
+        // The default content size again: the shell may have added the menu bar since.
+        QSize size = (defaultContentSize + chrome).expandedTo(minimum);
         const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
         QPoint origin = window_->pos();
         if (screen) {

@@ -57,7 +57,7 @@ class WindowPrompts;
 // The controller of one document window: it builds the window (toolbar, the
 // hex view, status and inspector lines), runs long operations on the thread pool
 // while the window is busy, records undo for every edit, and answers the hex
-// view as its delegate. Its members keep the designed names; the rules behind
+// view as its delegate. Its members carry the action names the menus use; the rules behind
 // them live in the units beside it (StatusText, UndoRecords, BookmarkAdjustment,
 // BusyRunner). The members of the window's commands are defined in their own
 // HexWindowController*.cpp files. Main thread only.
@@ -67,16 +67,6 @@ class WindowPrompts;
 class HexWindowController final : public QObject, public DocumentWindowController, public HexEditorViewDelegate {
     Q_OBJECT
 public:
-    // ---- Limits ---------------------------------------------------------------
-    static constexpr int64_t maxUndoSnapshotBytes = 67'108'864;
-    static constexpr int64_t maxGeneratedInputBytes = 268'435'456;
-    static constexpr int64_t backgroundEditThresholdBytes = 1'048'576;
-    static constexpr int64_t maxClipboardTextSourceBytes = 16'777'216;
-    static constexpr int64_t backgroundSearchThresholdBytes = 1'048'576;
-    static constexpr int64_t maxTextInputCharacters = 4'194'304;
-    static constexpr int64_t maxPatchDataBytes = 16'777'216;
-    static constexpr int64_t maxJSONPresetBytes = 8'388'608;
-
     // The user defaults read when the window is built.
     static inline const QString bytesPerRowDefaultsKey = QStringLiteral("com.brannoc.QuorvanePro.bytesPerRow");
     static inline const QString insertModeDefaultsKey = QStringLiteral("com.brannoc.QuorvanePro.insertMode");
@@ -96,7 +86,7 @@ public:
     // The controller whose document window or report window this is, or none.
     static HexWindowController* controllerOwning(const QWidget* window);
 
-    // ---- Fields (designed order) ------------------------------------------------
+    // ---- Fields ------------------------------------------------------------------
     const std::shared_ptr<HexDocument> hexDocument;
     HexEditorView* const editor;
     ElidedLabel* const status;

@@ -51,7 +51,7 @@ std::optional<HexSelection> HexWindowController::selectedRangeForClipboard(const
             return std::nullopt;
         range = {caret, 1};
     }
-    if (range.length > maxClipboardTextSourceBytes) {
+    if (range.length > ClipboardFormats::maxClipboardTextSourceBytes) {
         showMessage(title, textConversion
                                ? QStringLiteral("The selected range is too large to convert into clipboard text "
                                                 "safely. Export the range to a file instead.")
@@ -68,7 +68,7 @@ void HexWindowController::copySelectionToPasteboard(bool deleteAfterCopy)
     const auto range = selectedRangeForClipboard(copyTitle, false);
     if (!range)
         return;
-    if (range->length < backgroundEditThresholdBytes) {
+    if (range->length < InputLimits::backgroundThresholdBytes) {
         ClipboardFormats::StandardClipboardPayload payload;
         try {
             payload = ClipboardFormats::standardClipboardPayload(rangeOf(storage(), *range));
@@ -149,7 +149,7 @@ void HexWindowController::copySelectionAsText(const QString& title, ClipboardFor
     const auto range = selectedRangeForClipboard(title, true);
     if (!range)
         return;
-    if (range->length < backgroundEditThresholdBytes) {
+    if (range->length < InputLimits::backgroundThresholdBytes) {
         QByteArray text;
         try {
             text = ClipboardFormats::clipboardText(rangeOf(storage(), *range), style);
@@ -218,10 +218,10 @@ std::optional<std::pair<QString, int64_t>> HexWindowController::boundedPasteboar
     if (!text)
         return std::nullopt;
     const int64_t length = TextScalars::utf8Length(*text);
-    if (length > maxClipboardTextSourceBytes) {
+    if (length > ClipboardFormats::maxClipboardTextSourceBytes) {
         showMessage(pasteTitle, QStringLiteral("Clipboard text is too large to paste safely. The text source limit "
                                                "is %1 bytes.")
-                                    .arg(QString::number(maxClipboardTextSourceBytes)));
+                                    .arg(QString::number(ClipboardFormats::maxClipboardTextSourceBytes)));
         return std::nullopt;
     }
     return std::make_pair(*text, length);
@@ -246,10 +246,10 @@ void HexWindowController::paste()
     const int64_t sourceByteCount = text->second;
     // Hex-shaped text is read as hex up to the whole text limit.
     auto convert = [pastedText] {
-        return ClipboardFormats::bytesForPastedText(pastedText, maxGeneratedInputBytes,
+        return ClipboardFormats::bytesForPastedText(pastedText, InputLimits::maxGeneratedInputBytes,
                                                     ClipboardFormats::maxPastedHexInputCharacters);
     };
-    if (sourceByteCount < backgroundEditThresholdBytes) {
+    if (sourceByteCount < InputLimits::backgroundThresholdBytes) {
         BackgroundResult<std::vector<uint8_t>> result = BusyRunner::runCatching(convert);
         if (const auto* error = std::get_if<QuorvaneError>(&result)) {
             showError(pasteTitle + QStringLiteral(" Failed"), *error);

@@ -378,7 +378,7 @@ void HexWindowController::cropToSelection()
         return;
     // Read again: the confirmation ran an event loop.
     const HexSelection range = selection->normalized(storage().count());
-    if (range.length < backgroundEditThresholdBytes) {
+    if (range.length < InputLimits::backgroundThresholdBytes) {
         try {
             const auto kept = storage().bytes().subspan(static_cast<size_t>(range.start),
                                                         static_cast<size_t>(range.length));

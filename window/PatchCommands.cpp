@@ -1,6 +1,7 @@
 #include "window/PatchCommands.h"
 
 #include "core/HexStorage.h"
+#include "core/InputLimits.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
@@ -39,13 +40,13 @@ void PatchCommands::runJSONPreset(bool apply)
     const HexSelection selection = context_.editor().selection();
     std::vector<int64_t> bookmarks = context_.bookmarks();
     const int64_t growth = JSONPresetApplication::growthAllowance(context_.storage().count(),
-        QuorvaneResourceLimits::maximumDocumentByteCount(), HexWindowController::maxGeneratedInputBytes);
+        QuorvaneResourceLimits::maximumDocumentByteCount(), InputLimits::maxGeneratedInputBytes);
 
     WindowContext* context = &context_;
     context_.runBackgroundSnapshotTask(
         apply ? u"Applying JSON preset…"_s : u"Dry running JSON preset…"_s, std::nullopt,
         [path = *path, bookmarks = std::move(bookmarks), caret, selection, growth](ByteView bytes) {
-            const JSONPatchPreset preset = readJSONPatchPreset(path, HexWindowController::maxJSONPresetBytes);
+            const JSONPatchPreset preset = readJSONPatchPreset(path, JSONPatchPreset::maxFileBytes);
             return JSONPresetApplication::foldRules(preset, bytes.span(), bookmarks, caret, selection, growth);
         },
         [context, title, apply, guard = QPointer<QObject>(context_.lifetime())](
@@ -72,7 +73,7 @@ void PatchCommands::exportHexPatch()
     const std::optional<HexSelection> selection = context_.prompts().activeSelectionOrAlert(title);
     if (!selection)
         return;
-    if (selection->length > HexWindowController::maxPatchDataBytes) {
+    if (selection->length > QuorvanePatch::maxPatchDataBytes) {
         context_.showMessage(title,
             u"The selected range is too large to export as one text patch safely. Export the raw selection or split the patch into smaller ranges."_s);
         return;
@@ -119,7 +120,7 @@ void PatchCommands::applyHexPatch()
     context_.runBackgroundTask(
         u"Reading hex patch…"_s,
         [path = *path] {
-            return readQuorvanePatch(path, QuorvanePatch::maxPatchImportBytes, HexWindowController::maxPatchDataBytes);
+            return readQuorvanePatch(path, QuorvanePatch::maxPatchImportBytes, QuorvanePatch::maxPatchDataBytes);
         },
         [context, title, guard = QPointer<QObject>(context_.lifetime())](BackgroundResult<QuorvanePatch> result) {
             if (!guard)

@@ -77,7 +77,7 @@ TEST(MainMenuModel, ActionNamesAreDistinctAndOnlyTwoAreShared)
     EXPECT_EQ(shared, (std::set<std::string>{"forwardSelectRange", "forwardExportDifferenceReport"}));
 }
 
-TEST(MainMenuModel, ShortcutsAreTheDesignedOnesAndNeverShared)
+TEST(MainMenuModel, ShortcutsAreTheListedOnesAndNeverShared)
 {
     struct Expected {
         const char* action;
@@ -127,7 +127,7 @@ TEST(MainMenuModel, TitlesThatNameThisPlatform)
 }
 
 // Every forward action of the menu belongs to exactly one rule group, with the
-// designed group sizes.
+// group sizes listed here.
 TEST(MainMenuModel, EveryForwardActionHasOneValidationGroup)
 {
     std::map<MenuGroup, int> sizes;

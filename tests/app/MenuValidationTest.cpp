@@ -89,7 +89,7 @@ struct Case {
     bool enabled;
 };
 
-// The design's edge cases, one row per claim.
+// The edge cases of menu validation, one row per claim.
 const Case cases[] = {
     // No document window: Open and the shell's items only.
     {"noWindow", noWindow, "forwardOpenDocument", true},
@@ -188,7 +188,7 @@ const Case cases[] = {
     {"emptyEditableField", emptyEditableField, "forwardUndo", false},
 };
 
-TEST(MenuValidation, DesignedCases)
+TEST(MenuValidation, EachStateEnablesItsItems)
 {
     for (const Case& c : cases)
         EXPECT_EQ(menuItemEnabled(c.action, c.make()), c.enabled) << c.state << " " << c.action;

@@ -30,7 +30,7 @@ QByteArray u32(uint32_t v)
 TEST(ForwardingProtocol, RoundTripsRawPathBytesAndReopen)
 {
     // A name that is not UTF-8 survives byte for byte.
-    const Message open{Kind::Open, {"/tmp/a b.bin", std::string("/tmp/\xff\xfe-bad", 11), "/"}};
+    const Message open{Kind::Open, {"/home/user/a b.bin", std::string("/home/user/\xff\xfe-bad", 17), "/"}};
     const std::optional<QByteArray> frame = encode(open);
     ASSERT_TRUE(frame);
     const FrameState state = frameState(*frame);
@@ -109,9 +109,11 @@ TEST(CommandLine, SplitsAtTheFirstSeparatorAndMakesPathsAbsoluteWithoutFolding)
     EXPECT_STREQ(split.forQt[1], "x/../y");
     EXPECT_EQ(split.afterSeparator, (std::vector<std::string>{"-name", "--"}));
 
-    const CommandLine::Files files = CommandLine::fileArguments({"x/../y", "/abs"}, split.afterSeparator, "/work");
+    const CommandLine::Files files =
+        CommandLine::fileArguments({"x/../y", "/abs"}, split.afterSeparator, "/home/user/src");
     EXPECT_FALSE(files.unknownOption);
-    EXPECT_EQ(files.paths, (std::vector<std::filesystem::path>{"/work/x/../y", "/abs", "/work/-name", "/work/--"}));
+    EXPECT_EQ(files.paths, (std::vector<std::filesystem::path>{"/home/user/src/x/../y", "/abs",
+                                                               "/home/user/src/-name", "/home/user/src/--"}));
 
     const CommandLine::Files refused = CommandLine::fileArguments({"a", "-bogus"}, {}, "/w");
     EXPECT_EQ(refused.unknownOption, std::optional<std::string>("-bogus"));

@@ -85,7 +85,7 @@ TEST(SingleInstance, TheReceiverAnswersEachFrameAndHandsOnRequestsLaterAndInOrde
     primary.setRequestHandler([&](Message message) { received.push_back(std::move(message)); },
                               [&] { return !modalOpen; });
 
-    const Message open{Kind::Open, {"/tmp/a.bin", "/tmp/b.bin"}};
+    const Message open{Kind::Open, {"/home/user/a.bin", "/home/user/b.bin"}};
     EXPECT_EQ(exchange(primary.socketPath(), *encode(open)), char(Receipt::Accepted));
     EXPECT_EQ(exchange(primary.socketPath(), *encode({Kind::Reopen, {}})), char(Receipt::Accepted));
     // Malformed: an unknown version, an announced length beyond the limit.

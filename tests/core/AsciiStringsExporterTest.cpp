@@ -80,7 +80,7 @@ std::vector<uint8_t> mixedBytes(size_t count, uint32_t seed, unsigned separatorP
 
 } // namespace
 
-TEST(ASCIIStringsExporter, DesignedReports)
+TEST(ASCIIStringsExporter, MinimumLengthTabsAndNothingFound)
 {
     EXPECT_EQ(reportOf(bytesOf(std::string_view("ab\0cdef\ngh", 10)), 4), "Offset      Length  String\n0x00000003  4  cdef\n");
     // Exact minimum at the very end is reported, one shorter is not; tabs

@@ -13,7 +13,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(ByteSearch, DesignedExamples)
+TEST(ByteSearch, ForwardBackwardAndOutOfRangeFroms)
 {
     const Bytes data{0x00, 0x11, 0x22, 0x11, 0x22};
     const Bytes p{0x11, 0x22};

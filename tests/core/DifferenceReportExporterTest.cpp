@@ -80,7 +80,7 @@ QuorvaneError errorOf(Call&& call)
 
 } // namespace
 
-TEST(DifferenceReportExporter, DesignedReports)
+TEST(DifferenceReportExporter, IdenticalChangedLongerShorterAndEmpty)
 {
     EXPECT_EQ(reportOf(bytesOf("ABC"), bytesOf("ABC")),
         header("other.bin", 3, 3) + "\nTotal differences: 0\nResult: files are identical.\n");

@@ -69,7 +69,7 @@ std::vector<uint8_t> parseDump(const std::string& text)
 
 } // namespace
 
-TEST(HexDumpExporter, DesignedLines)
+TEST(HexDumpExporter, FullPartialAndWideOffsetLines)
 {
     std::vector<uint8_t> sixteen(16);
     std::iota(sixteen.begin(), sixteen.end(), uint8_t(0x41));

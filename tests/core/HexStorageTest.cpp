@@ -83,7 +83,7 @@ TEST(HexStorage, BytesEqual)
 
 namespace {
 
-TEST(HexSelection, DesignedEdgeCases)
+TEST(HexSelection, NormalizedClampsToTheDocument)
 {
     constexpr int64_t big = std::numeric_limits<int64_t>::max();
     struct Case { HexSelection in; int64_t max; HexSelection out; };
@@ -104,7 +104,7 @@ TEST(HexSelection, DesignedEdgeCases)
     EXPECT_EQ((HexSelection{-1, std::numeric_limits<int64_t>::min()}.end()), std::numeric_limits<int64_t>::min());
 }
 
-TEST(HexStorage, DesignedEdgeCases)
+TEST(HexStorage, SlicesComparisonsAndRemovalPastTheEnd)
 {
     HexStorage storage(std::vector<uint8_t>{1, 2, 3, 4});
     EXPECT_EQ(toVector(storage.slice({0, 4}).span()), (std::vector<uint8_t>{1, 2, 3, 4}));

@@ -83,7 +83,7 @@ Parsed parseIntelHex(const std::string& text)
 
 } // namespace
 
-TEST(IntelHexExporter, DesignedRecords)
+TEST(IntelHexExporter, DataSegmentAndEndRecords)
 {
     EXPECT_EQ(textOf({}), ":00000001FF\n");
     EXPECT_EQ(textOf(std::vector<uint8_t>{0x00}), ":020000040000FA\n:0100000000FF\n:00000001FF\n");

@@ -12,7 +12,7 @@ namespace {
 namespace RL = QuorvaneResourceLimits;
 constexpr uint64_t GiB = uint64_t(1) << 30;
 
-TEST(QuorvaneResourceLimits, DesignedRule)
+TEST(QuorvaneResourceLimits, SixteenthOfMemoryBetween256MiBAnd1GiB)
 {
     struct Case { uint64_t memory; int64_t limit; };
     const Case cases[] = {

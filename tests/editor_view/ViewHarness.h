@@ -55,7 +55,7 @@ public:
 };
 
 // A plain window hosting the view the way the document window will: shown
-// offscreen at the designed size, with the view focused.
+// offscreen at the window's default content size, with the view focused.
 class ViewHarness {
 public:
     explicit ViewHarness(std::vector<uint8_t> bytes = {}, QSize size = QSize(1120, 760))

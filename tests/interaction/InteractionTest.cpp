@@ -137,8 +137,8 @@ TEST(RecordingInteraction, RecordsAndAnswersEveryKind)
     EXPECT_EQ(openDuring, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(recording.openModalCount(), 0);
 
-    recording.answerNextFile(std::filesystem::path("/tmp/x"));
-    EXPECT_EQ(interaction().chooseFileToSave(nullptr, {"Export", {}, "ASCII-Strings.txt", {}}), std::filesystem::path("/tmp/x"));
+    recording.answerNextFile(std::filesystem::path("/home/user/x"));
+    EXPECT_EQ(interaction().chooseFileToSave(nullptr, {"Export", {}, "ASCII-Strings.txt", {}}), std::filesystem::path("/home/user/x"));
     EXPECT_EQ(interaction().chooseFileToOpen(nullptr, {}), std::nullopt);
     EXPECT_EQ(recording.saveDialogs.front().suggestedName, "ASCII-Strings.txt");
     interaction().beep();

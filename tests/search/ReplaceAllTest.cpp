@@ -51,9 +51,9 @@ ReplaceAllComputation replaceAll(const Bytes& input, const SearchRequest& r, std
     return computeReplaceAll(input, r, list, replacementsFor(r, list), std::move(bookmarks), maximumGrowth);
 }
 
-// ---- replace all, the designed cases ---------------------------------------------
+// ---- replace all, one row per rule ------------------------------------------------
 
-TEST(ComputeReplaceAll, DesignedCases)
+TEST(ComputeReplaceAll, OneRowPerRule)
 {
     using M = SearchMode;
     struct Case {

@@ -140,7 +140,7 @@ std::vector<SearchRequest> randomRequests()
             request(M::textString, "aA", true),  request(M::textString, "a", false)};
 }
 
-// The designed find, literally: every candidate looked up with the naive search.
+// The find rule, literally: every candidate looked up with the naive search.
 std::optional<std::pair<int64_t, size_t>> naiveNext(const Bytes& doc, const std::vector<SearchCandidate>& list,
                                                     int64_t start, bool forward, bool fold)
 {
@@ -180,8 +180,8 @@ TEST(NextMatch, AgreesWithNaiveSearchOnRandomDocuments)
     }
 }
 
-// The designed scan, literally: every candidate looked up afresh in every pass.
-SearchAllSummary designedSearchAll(const Bytes& doc, const SearchRequest& r, const std::vector<SearchCandidate>& list)
+// The search all rule, literally: every candidate looked up afresh in every pass.
+SearchAllSummary literalSearchAll(const Bytes& doc, const SearchRequest& r, const std::vector<SearchCandidate>& list)
 {
     SearchAllSummary summary;
     int64_t start = 0;
@@ -201,7 +201,7 @@ SearchAllSummary designedSearchAll(const Bytes& doc, const SearchRequest& r, con
     }
 }
 
-TEST(SearchAll, DesignedExamples)
+TEST(SearchAll, CountsWithoutOverlapAcrossModesAndCase)
 {
     auto r = request(SearchMode::textString, "AA");
     auto s = searchAllSummary(Bytes{0x41, 0x41, 0x41}, r, candidates(r));
@@ -223,7 +223,7 @@ TEST(SearchAll, DesignedExamples)
     EXPECT_EQ(s, SearchAllSummary{});
 }
 
-TEST(SearchAll, AgreesWithTheDesignedScanOnRandomDocuments)
+TEST(SearchAll, AgreesWithTheLiteralScanOnRandomDocuments)
 {
     std::mt19937 rng(8);
     const auto requests = randomRequests();
@@ -232,7 +232,7 @@ TEST(SearchAll, AgreesWithTheDesignedScanOnRandomDocuments)
         const Bytes doc = r.mode == SearchMode::textString ? randomDoc(rng, rng() % 64, "aAb", 3)
                                                            : randomDoc(rng, rng() % 64, "\x00\x01", 2);
         const auto list = candidates(r);
-        ASSERT_EQ(searchAllSummary(doc, r, list), designedSearchAll(doc, r, list)) << round;
+        ASSERT_EQ(searchAllSummary(doc, r, list), literalSearchAll(doc, r, list)) << round;
     }
 }
 

@@ -93,7 +93,7 @@ TEST(WildcardHexPattern, AnchorPlans)
     EXPECT_EQ(many.anchorPlan(data), W::AnchorPlan(W::Anchored{{0x02}, 80, std::nullopt}));
     EXPECT_EQ(many.anchorPlan(Bytes{1, 2}), W::AnchorPlan(W::Impossible{}));
     EXPECT_EQ(many.firstMatchWrapped(Bytes(200, 1), 0), std::nullopt);
-    // A run of three bytes keeps the designed anchor whatever the count of runs.
+    // A run of three bytes keeps its anchor whatever the count of runs.
     const W long3 = pattern(text + "04 05 06");
     EXPECT_EQ(long3.anchorPlan(data), W::AnchorPlan(W::Anchored{{4, 5, 6}, 140, W::Range{140, 143}}));
 }

@@ -171,14 +171,14 @@ TEST(FileInformation, Lines)
     const std::vector<uint8_t> bytes{0x41, 0x00, 0xFF, 0x41};
     FileInformation::Input input;
     input.name = "<b>x</b>.bin";
-    input.path = "/tmp/<b>x</b>.bin";
+    input.path = "/home/user/<b>x</b>.bin";
     input.caret = 4;
     input.bytesPerRow = 32;
     input.insertMode = true;
     input.selection = {1, 2};
     input.count = 4;
     EXPECT_EQ(FileInformation::fileInformationReport(input, bytes),
-              "Name: <b>x</b>.bin\nPath: /tmp/<b>x</b>.bin\nSize: 4 bytes\nOffset: 0x00000004\nBytes per row: 32\n"
+              "Name: <b>x</b>.bin\nPath: /home/user/<b>x</b>.bin\nSize: 4 bytes\nOffset: 0x00000004\nBytes per row: 32\n"
               "Edit mode: Insert\nSelection: 0x00000001 - 0x00000002 (2 bytes)\nSelection entropy: 1.0000 bits/byte\n"
               "File entropy: 1.5000 bits/byte");
     // The document changed size since the selection was read: no selection entropy.

@@ -20,7 +20,7 @@ std::string text(const QByteArray& bytes)
     return bytes.toStdString();
 }
 
-TEST(BookmarksFile, WritesTheDesignedLayoutByteForByte)
+TEST(BookmarksFile, WritesSortedKeysTwoSpaceIndentByteForByte)
 {
     const std::vector<int64_t> none;
     EXPECT_EQ(text(serialized(none)),
@@ -53,7 +53,7 @@ TEST(BookmarksFile, WritesTheDesignedLayoutByteForByte)
     }
 }
 
-TEST(BookmarksFile, ChecksTheValueInTheDesignedOrder)
+TEST(BookmarksFile, ChecksFormatVersionArrayCountThenEntries)
 {
     struct Case {
         const char* json;

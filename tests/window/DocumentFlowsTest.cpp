@@ -851,7 +851,7 @@ TEST(DocumentFlowRules, AnswersAndTexts)
               DocumentReplacementPreparation::cancelled);
     EXPECT_EQ(DocumentFlowRules::preparationAfterSave(DocumentSaveResult::failed),
               DocumentReplacementPreparation::failed);
-    EXPECT_EQ(DocumentFlowRules::savingStatus("/tmp/a/f\xC3\xBC.bin"), QStringLiteral("Saving f\u00FC.bin\u2026"));
+    EXPECT_EQ(DocumentFlowRules::savingStatus("/home/user/a/f\xC3\xBC.bin"), QStringLiteral("Saving f\u00FC.bin\u2026"));
     EXPECT_EQ(DocumentFlowRules::openingStatus("/x/y.bin"), QStringLiteral("Opening y.bin\u2026"));
 }
 

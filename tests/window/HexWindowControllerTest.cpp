@@ -3,12 +3,14 @@
 #include "window/ReportWindows.h"
 
 #include "core/HexStorage.h"
+#include "core/InputLimits.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "editor_view/HexFileDropView.h"
 #include "interaction/RecordingInteraction.h"
 #include "window/FrequencyWindowController.h"
+#include "window/UndoRecords.h"
 #include "window/WindowWidgets.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +84,7 @@ struct Gate {
 
 } // namespace
 
-TEST_F(WindowTest, BuildsTheDesignedWindow)
+TEST_F(WindowTest, BuildsToolbarViewAndStatusLinesAtTheDefaultSize)
 {
     HexWindowController& c = open(iota(4));
     HexDocumentWindow* window = c.window();
@@ -106,7 +108,7 @@ TEST_F(WindowTest, BuildsTheDesignedWindow)
         EXPECT_EQ(c.toolbarButtons[i]->focusPolicy(), Qt::NoFocus);
     }
 
-    // The content area, not the frame, has the designed size; the window starts at (100, 100).
+    // The content area, not the frame, has the default size; the window starts at (100, 100).
     EXPECT_EQ(c.dropView()->size(), QSize(1120, 760));
     EXPECT_EQ(window->pos(), QPoint(100, 100));
     EXPECT_GE(c.dropView()->minimumWidth(), 740);
@@ -323,7 +325,7 @@ TEST_F(WindowTest, SnapshotRunnersHandTheWorkTheNormalizedRange)
 
 TEST_F(WindowTest, SmallSelectionMutationsRunAtOnceLargeOnesInTheBackground)
 {
-    const int64_t threshold = HexWindowController::backgroundEditThresholdBytes;
+    const int64_t threshold = InputLimits::backgroundThresholdBytes;
     HexWindowController& c = open(std::vector<uint8_t>(size_t(threshold) + 10, 0x0F));
     const auto invert = [](ByteBuffer& bytes) {
         for (auto& b : bytes)
@@ -491,7 +493,7 @@ TEST_F(WindowTest, SnapshotUndoRestoresTheWholeBufferAndClampsState)
 
 TEST_F(WindowTest, RecordsOverTheLimitDropTheHistoryAndKeepTheDocumentEdited)
 {
-    const int64_t limit = HexWindowController::maxUndoSnapshotBytes;
+    const int64_t limit = UndoRecords::maxRecordBytes;
     HexWindowController& c = open(iota(16));
     ASSERT_TRUE(c.context().edits().registerUndoEdit(0, 1, 1, "Edit"));
     c.storage().overwrite(0, std::vector<uint8_t>{0xAA});
@@ -640,7 +642,7 @@ TEST_F(WindowTest, ChecksumsAndByteFrequencyRunInTheBackground)
 
 TEST_F(WindowTest, AMutationResultIsRefusedWhenTheBytesChangedMeanwhile)
 {
-    const int64_t n = HexWindowController::backgroundEditThresholdBytes;
+    const int64_t n = InputLimits::backgroundThresholdBytes;
     HexWindowController& c = open(std::vector<uint8_t>(size_t(n), 1));
     std::optional<BackgroundResult<ByteBuffer>> out;
     c.context().edits().runSelectionMutation("Inverting selection…", {0, n}, [](ByteBuffer& bytes) { bytes[0] = 9; },

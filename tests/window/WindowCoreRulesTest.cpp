@@ -49,7 +49,7 @@ TEST(StatusText, LinesForDocumentsAndCarets)
     }
 }
 
-TEST(BookmarkAdjustment, DesignedCases)
+TEST(BookmarkAdjustment, BeforeInsideAndAfterTheEditedRange)
 {
     using L = std::vector<int64_t>;
     const struct {
