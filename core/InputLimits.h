@@ -12,5 +12,8 @@ inline constexpr int64_t maxTextInputCharacters = 4'194'304;
 inline constexpr int64_t maxGeneratedInputBytes = 268'435'456;
 // Work on this many bytes or more goes to a background task; less runs at once.
 inline constexpr int64_t backgroundThresholdBytes = 1'048'576;
+// The largest range one undo record keeps; an edit over more cannot be undone and leaves the
+// document edited.
+inline constexpr int64_t maxUndoRecordBytes = 67'108'864;
 
 } // namespace InputLimits

@@ -2,6 +2,7 @@
 
 #include "core/ByteView.h"
 #include "core/ByteBuffer.h"
+#include "core/InputLimits.h"
 #include "search/SearchModel.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ struct PromptReplaceAllComputation {
 class PromptedReplacement {
 public:
     // The history of a larger document is not kept (the window's snapshot limit).
-    static constexpr int64_t undoSnapshotLimit = 67'108'864;
+    static constexpr int64_t undoSnapshotLimit = InputLimits::maxUndoRecordBytes;
 
     PromptedReplacement(ByteView input, std::vector<SearchCandidate> candidates, bool caseInsensitiveASCII,
                         std::vector<std::vector<uint8_t>> replacementByCandidate, std::vector<int64_t> bookmarks,

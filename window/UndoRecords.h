@@ -2,6 +2,7 @@
 
 #include "core/ByteView.h"
 #include "core/HexSelection.h"
+#include "core/InputLimits.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +13,7 @@
 namespace UndoRecords {
 
 // The most bytes one record or snapshot may hold.
-inline constexpr int64_t maxRecordBytes = 67'108'864;
+inline constexpr int64_t maxRecordBytes = InputLimits::maxUndoRecordBytes;
 
 // One range replacement: undoing it puts restoreBytes at start in place of the
 // replacementLength bytes there, and the editor state back.
