@@ -8,18 +8,8 @@
 #include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "window/BackupNames.h"
+#include "window/PathText.h"
 #include "window/WindowContext.h"
-
-#include <QFile>
-
-namespace {
-
-QString pathText(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
-} // namespace
 
 BackupCommands::BackupCommands(WindowContext& context) : context_(context) {}
 
@@ -49,7 +39,7 @@ void BackupCommands::createBackupCopy()
                            return;
                        }
                        self.context_.showMessage(QStringLiteral("Create Backup Copy"),
-                                        QStringLiteral("Saved backup: ") + pathText(written));
+                                        QStringLiteral("Saved backup: ") + PathText::displayPath(written));
                    });
 }
 
@@ -76,7 +66,7 @@ void BackupCommands::finishAtomicBackup(const BackgroundResult<std::monostate>& 
         context_.showError(QStringLiteral("Save Backup Failed"), *error);
         return;
     }
-    context_.showMessage(QStringLiteral("Save Atomic Backup"), QStringLiteral("Saved: ") + pathText(destination));
+    context_.showMessage(QStringLiteral("Save Atomic Backup"), QStringLiteral("Saved: ") + PathText::displayPath(destination));
 }
 
 void BackupCommands::runBackupWrite(const QString& statusText, const std::filesystem::path& destination, Finish finish)

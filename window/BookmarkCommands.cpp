@@ -11,6 +11,7 @@
 #include "window/EditRoute.h"
 #include "window/EditRules.h"
 #include "window/ReportWindows.h"
+#include "window/PathText.h"
 #include "window/SessionOffsets.h"
 #include "window/WindowContext.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 const QString bookmarksTitle = QStringLiteral("Bookmarks");
 const QString noBookmarksMessage = QStringLiteral("No bookmarks are set.");
-
-QString pathText(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
 
 } // namespace
 
@@ -151,7 +147,7 @@ void BookmarkCommands::finishBookmarkExport(const BackgroundResult<int64_t>& res
         return;
     }
     context_.showMessage(QStringLiteral("Export Bookmarks"), QStringLiteral("Exported ") + QString::number(std::get<int64_t>(result))
-                                                        + QStringLiteral(" bookmark(s) to ") + pathText(destination)
+                                                        + QStringLiteral(" bookmark(s) to ") + PathText::displayPath(destination)
                                                         + QStringLiteral("."));
 }
 
