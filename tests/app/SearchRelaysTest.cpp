@@ -1,3 +1,5 @@
+#include "RelayFixture.h"
+
 #include "app/AppDelegate.h"
 
 #include "app/WindowOrder.h"
@@ -22,42 +24,8 @@
 
 namespace {
 
-class SearchRelaysTest : public ::testing::Test {
+class SearchRelaysTest : public RelayFixture {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-        shell.setTerminateHandler([] {});
-        shell.didFinishLaunching(false);
-    }
-    void TearDown() override
-    {
-        const auto documents = DocumentController::shared().documents();
-        for (const auto& document : documents)
-            document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    HexWindowController* openWindow(const QByteArray& bytes)
-    {
-        auto document = std::static_pointer_cast<HexDocument>(
-            DocumentController::shared().openUntitledDocumentAndDisplay(false));
-        document->read(bytes);
-        document->makeWindowControllers();
-        document->showWindows();
-        auto* controller = dynamic_cast<HexWindowController*>(document->windowControllers().front().get());
-        activate(controller->window());
-        return controller;
-    }
-
-    void activate(QWidget* window)
-    {
-        window->show();
-        QApplication::setActiveWindow(window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        shell.windowOrder()->noteActivated(window);
-    }
-
     static SearchRequest textRequest(const QString& text)
     {
         SearchRequest r;
@@ -65,10 +33,6 @@ protected:
         r.direction = SearchDirection::all;
         return r;
     }
-
-    QTemporaryDir configHome;
-    RecordingInteraction recorder;
-    AppDelegate shell;
 };
 
 TEST_F(SearchRelaysTest, FindNextAndPreviousRepeatTheCurrentWindowsLastSearch)

@@ -1,3 +1,5 @@
+#include "RelayFixture.h"
+
 #include "app/AppDelegate.h"
 
 #include "app/MainMenuModel.h"
@@ -26,48 +28,7 @@
 
 namespace {
 
-class WindowRelaysTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // Before the first QSettings use of this process.
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-        shell.setTerminateHandler([] {});
-        shell.didFinishLaunching(false);
-    }
-    void TearDown() override
-    {
-        const auto documents = DocumentController::shared().documents();
-        for (const auto& document : documents)
-            document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // A shown document window holding the bytes.
-    HexWindowController* openWindow(const QByteArray& bytes)
-    {
-        auto document = std::static_pointer_cast<HexDocument>(
-            DocumentController::shared().openUntitledDocumentAndDisplay(false));
-        document->read(bytes);
-        document->makeWindowControllers();
-        document->showWindows();
-        auto* controller = dynamic_cast<HexWindowController*>(document->windowControllers().front().get());
-        activate(controller->window());
-        return controller;
-    }
-
-    void activate(QWidget* window)
-    {
-        window->show();
-        QApplication::setActiveWindow(window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        shell.windowOrder()->noteActivated(window);
-    }
-
-    QTemporaryDir configHome;
-    RecordingInteraction recorder;
-    AppDelegate shell;
-};
+using WindowRelaysTest = RelayFixture;
 
 TEST_F(WindowRelaysTest, RelaysReachTheActiveWindowsController)
 {
