@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -161,6 +164,28 @@ void measure(benchmark::State& state, size_t bytesPerIteration, Ours&& ours)
     const double bytes = double(bytesPerIteration) * double(state.iterations());
     state.SetBytesProcessed(int64_t(bytes));
     state.counters["ours_GBps"] = bytes / tOurs / 1e9;
+}
+
+// The baseline of every output benchmark: the bytes written as they stand in `chunk`-byte write
+// calls to a temporary file beside the destination, then fsync and rename over it.
+inline void plainWriteFsyncRename(const void* data, size_t size, const std::filesystem::path& destination,
+                                  size_t chunk = size_t(1) << 20)
+{
+    const std::filesystem::path temporary = destination.parent_path() / ".plain.tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        std::abort();
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t left = size;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, std::min(left, chunk));
+        if (n <= 0)
+            std::abort();
+        p += n;
+        left -= size_t(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0)
+        std::abort();
 }
 
 } // namespace bench

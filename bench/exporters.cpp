@@ -110,27 +110,6 @@ void finishRun(benchmark::State& state, double goalMBps)
     state.counters["peak_RSS_MiB"] = peakResidentMiB();
 }
 
-// The baseline: the export's output written as it stands, in 1 MiB write
-// calls, then fsync and rename over the destination.
-void plainWrite(const std::string& text, const fs::path& destination)
-{
-    const fs::path temporary = destination.parent_path() / ".plain.tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        std::abort();
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, std::min(left, size_t(1) << 20));
-        if (n <= 0)
-            std::abort();
-        p += n;
-        left -= size_t(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0)
-        std::abort();
-}
-
 // Runs one export per iteration against a plain write of its output (range(0):
 // memory state, 0 cold, 1 warm).
 template <typename Format, typename Export>
@@ -150,7 +129,7 @@ void runExport(benchmark::State& state, double goalMBps, Format&& format, Export
             // pages in a rename over it is not the exporter's cost.
             exportTo(bytes, destination);
         },
-        [&] { plainWrite(output, plainDestination); },
+        [&] { bench::plainWriteFsyncRename(output.data(), output.size(), plainDestination); },
         [&] {
             fs::remove(destination);
             fs::remove(plainDestination);

@@ -64,26 +64,6 @@ const ByteBuffer& document()
     return bytes;
 }
 
-// The baseline: what a careless save that still survives a crash would do.
-void plainWriteFsyncRename(const ByteBuffer& bytes, const fs::path& destination)
-{
-    const fs::path temporary = destination.parent_path() / ".plain.tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        std::abort();
-    const uint8_t* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, std::min(left, size_t(8) << 20));
-        if (n <= 0)
-            std::abort();
-        p += n;
-        left -= size_t(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0)
-        std::abort();
-}
-
 // Arg: memory state (0 cold, 1 warm).
 void BM_SafeSave_vs_PlainWriteFsyncRename(benchmark::State& state)
 {
@@ -92,8 +72,8 @@ void BM_SafeSave_vs_PlainWriteFsyncRename(benchmark::State& state)
     const fs::path ours = benchFolder() / "document.bin";
     const fs::path theirs = benchFolder() / "plain.bin";
     // Both replace an existing file of the same size.
-    plainWriteFsyncRename(bytes, ours);
-    plainWriteFsyncRename(bytes, theirs);
+    bench::plainWriteFsyncRename(bytes.data(), bytes.size(), ours, size_t(8) << 20);
+    bench::plainWriteFsyncRename(bytes.data(), bytes.size(), theirs, size_t(8) << 20);
     bench::compare(
         state, bytes.size(), "plain write + fsync + rename",
         [&] {
@@ -101,7 +81,7 @@ void BM_SafeSave_vs_PlainWriteFsyncRename(benchmark::State& state)
                 SecureFileAccess::writeDocumentBytes({bytes.data(), bytes.size()}, path, target);
             });
         },
-        [&] { plainWriteFsyncRename(bytes, theirs); }, [&] { bench::prepareMemory(memory, bytes.size()); });
+        [&] { bench::plainWriteFsyncRename(bytes.data(), bytes.size(), theirs, size_t(8) << 20); }, [&] { bench::prepareMemory(memory, bytes.size()); });
     state.SetLabel(std::string(bench::memoryStateName(memory)) + "; time_ratio = safe save / plain write + fsync + rename (medians)");
 }
 
