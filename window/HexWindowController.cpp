@@ -14,6 +14,9 @@
 #include "window/BackupCommands.h"
 #include "window/BookmarkCommands.h"
 #include "window/BytePatterns.h"
+#include "window/ClipboardCommands.h"
+#include "window/EditingCommands.h"
+#include "window/NavigationCommands.h"
 #include "window/ClipboardFormats.h"
 #include "window/EditRoute.h"
 #include "window/ExportCommands.h"
@@ -28,6 +31,7 @@
 #include "window/FirmwareCommands.h"
 #include "window/PatchCommands.h"
 #include "window/WindowWidgets.h"
+#include "window/WindowDefaults.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -82,6 +86,9 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     patches_ = std::make_unique<PatchCommands>(*context_);
     bookmarks_ = std::make_unique<BookmarkCommands>(*context_);
     backups_ = std::make_unique<BackupCommands>(*context_);
+    editing_ = std::make_unique<EditingCommands>(*context_);
+    clipboard_ = std::make_unique<ClipboardCommands>(*context_);
+    navigation_ = std::make_unique<NavigationCommands>(*context_);
     auto* window = new HexDocumentWindow;
     window_ = window;
     window->setObjectName(QStringLiteral("hexDocumentWindow"));
@@ -131,6 +138,9 @@ HexWindowController::~HexWindowController()
     exports_.reset();
     analysis_.reset();
     search_.reset();
+    navigation_.reset();
+    clipboard_.reset();
+    editing_.reset();
     backups_.reset();
     bookmarks_.reset();
     tools_.reset();
@@ -214,10 +224,10 @@ void HexWindowController::setupUI()
 
     QSettings defaults(QStringLiteral("brannoc"), QStringLiteral("QuorvanePro"));
     bool readable = false;
-    const qlonglong storedBytesPerRow = defaults.value(bytesPerRowDefaultsKey).toLongLong(&readable);
+    const qlonglong storedBytesPerRow = defaults.value(WindowDefaults::bytesPerRowKey).toLongLong(&readable);
     if (readable && (storedBytesPerRow == 8 || storedBytesPerRow == 16 || storedBytesPerRow == 32))
         editor->setBytesPerRow(storedBytesPerRow);
-    const bool storedInsertMode = defaults.value(insertModeDefaultsKey, false).toBool();
+    const bool storedInsertMode = defaults.value(WindowDefaults::insertModeKey, false).toBool();
     if (storedInsertMode != editor->insertMode()) {
         editor->setInsertMode(storedInsertMode);
         editor->redrawVisibleArea();
@@ -594,3 +604,43 @@ void HexWindowController::importBookmarks() { bookmarks_->importBookmarks(); }
 void HexWindowController::restoreLastSessionOffset() { bookmarks_->restoreLastSessionOffset(); }
 void HexWindowController::createBackupCopy() { backups_->createBackupCopy(); }
 void HexWindowController::saveAtomicBackup() { backups_->saveAtomicBackup(); }
+
+// ---- Navigation, editing and clipboard -------------------------------------------------
+
+void HexWindowController::goToOffset() { navigation_->goToOffset(); }
+void HexWindowController::selectRange() { navigation_->selectRange(); }
+void HexWindowController::goToStart() { navigation_->goToStart(); }
+void HexWindowController::goToEnd() { navigation_->goToEnd(); }
+void HexWindowController::selectAll() { navigation_->selectAll(); }
+void HexWindowController::toggleInsertMode() { navigation_->toggleInsertMode(); }
+void HexWindowController::bytesPerRow8() { navigation_->bytesPerRow8(); }
+void HexWindowController::bytesPerRow16() { navigation_->bytesPerRow16(); }
+void HexWindowController::bytesPerRow32() { navigation_->bytesPerRow32(); }
+void HexWindowController::copyCurrentOffset() { navigation_->copyCurrentOffset(); }
+void HexWindowController::copySelectionRange() { navigation_->copySelectionRange(); }
+void HexWindowController::insertBytes() { editing_->insertBytes(); }
+void HexWindowController::fillSelection() { editing_->fillSelection(); }
+void HexWindowController::fillSelectionWithZero() { editing_->fillSelectionWithZero(); }
+void HexWindowController::fillSelectionWithFF() { editing_->fillSelectionWithFF(); }
+void HexWindowController::xorSelection() { editing_->xorSelection(); }
+void HexWindowController::andSelection() { editing_->andSelection(); }
+void HexWindowController::orSelection() { editing_->orSelection(); }
+void HexWindowController::invertSelection() { editing_->invertSelection(); }
+void HexWindowController::reverseSelection() { editing_->reverseSelection(); }
+void HexWindowController::swapSelection16() { editing_->swapSelection16(); }
+void HexWindowController::swapSelection32() { editing_->swapSelection32(); }
+void HexWindowController::deleteSelection() { editing_->deleteSelection(); }
+void HexWindowController::insertFileAtOffset() { editing_->insertFileAtOffset(); }
+void HexWindowController::appendFileToEnd() { editing_->appendFileToEnd(); }
+void HexWindowController::cropToSelection() { editing_->cropToSelection(); }
+void HexWindowController::editCurrentValue() { editing_->editCurrentValue(); }
+void HexWindowController::bitEditor() { editing_->bitEditor(); }
+void HexWindowController::copy() { clipboard_->copy(); }
+void HexWindowController::cut() { clipboard_->cut(); }
+void HexWindowController::copyAsHex() { clipboard_->copyAsHex(); }
+void HexWindowController::copyAsCArray() { clipboard_->copyAsCArray(); }
+void HexWindowController::copyAsSwiftArray() { clipboard_->copyAsSwiftArray(); }
+void HexWindowController::copyAsBase64() { clipboard_->copyAsBase64(); }
+void HexWindowController::copyAsPythonBytes() { clipboard_->copyAsPythonBytes(); }
+void HexWindowController::copyAsJSONByteArray() { clipboard_->copyAsJSONByteArray(); }
+void HexWindowController::paste() { clipboard_->paste(); }

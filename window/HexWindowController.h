@@ -49,6 +49,9 @@ class SearchCommands;
 class SearchPanels;
 class BackupCommands;
 class BookmarkCommands;
+class ClipboardCommands;
+class EditingCommands;
+class NavigationCommands;
 class ToolCommands;
 class FirmwareCommands;
 class PatchCommands;
@@ -67,9 +70,6 @@ class WindowPrompts;
 class HexWindowController final : public QObject, public DocumentWindowController, public HexEditorViewDelegate {
     Q_OBJECT
 public:
-    // The user defaults read when the window is built.
-    static inline const QString bytesPerRowDefaultsKey = QStringLiteral("com.brannoc.QuorvanePro.bytesPerRow");
-    static inline const QString insertModeDefaultsKey = QStringLiteral("com.brannoc.QuorvanePro.insertMode");
     // The text of a command's busy refusal.
     static inline const QString busyEditingMessage =
         QStringLiteral("Another operation is already running. Wait for it to finish before editing.");
@@ -151,6 +151,7 @@ public:
 
     // ---- Command groups ---------------------------------------------------------------
     BookmarkCommands& bookmarkCommands() const { return *bookmarks_; }
+    EditingCommands& editingCommands() const { return *editing_; }
 
     // ---- Closing (HexWindowControllerClosing.cpp) ---------------------------------
     // The document window's close event: accepts or ignores it.
@@ -204,28 +205,6 @@ public:
     // The window's Find and Replace panels.
     SearchPanels& searchPanels() const { return *panels_; }
 
-
-    // ---- Editing commands' bodies (HexWindowControllerEditing.cpp) ------------------
-    void fillCurrentSelection(uint8_t pattern, const QString& title);
-    void applyPatternOperationToSelection(const QString& title, const QString& message,
-                                          SelectionTransforms::PatternOperation operation, const QString& statusText);
-    void swapSelectionBytes(int64_t groupSize, const QString& title);
-    void applyCropToSelection(ByteBuffer kept, HexSelection originalSelection);
-
-    // ---- Clipboard (HexWindowControllerClipboard.cpp) -------------------------------
-    void copySelectionToPasteboard(bool deleteAfterCopy);
-    std::optional<HexSelection> selectedRangeForClipboard(const QString& title, bool textConversion);
-    // Writes the three formats; with a cut range, then deletes exactly that range.
-    void publishStandardClipboardPayload(const ClipboardFormats::StandardClipboardPayload& payload,
-                                         std::optional<HexSelection> cutRange);
-    void copySelectionAsText(const QString& title, ClipboardFormats::ClipboardTextStyle style);
-    // The clipboard's text and its UTF-8 length, or none (after the too-large alert).
-    std::optional<std::pair<QString, int64_t>> boundedPasteboardString(const std::optional<QString>& text);
-    void pastePreparedBytes(std::span<const uint8_t> bytes);
-
-    // ---- Navigation (HexWindowControllerNavigation.cpp) -----------------------------
-    // The body of the three bytes-per-row commands.
-    void applyBytesPerRow(int64_t width);
 
 public Q_SLOTS:
     // ---- Actions: each checks the main thread first --------------------------------
@@ -348,13 +327,6 @@ private:
     // The document window's closing steps, once its close was accepted.
     void windowWillClose();
     void runUndoManagerStep(bool undo);
-    // Editing commands (their own files).
-    bool refuseWhileBusy(const QString& title);
-    void runSelectionTransform(const QString& title, const QString& statusText, HexSelection selection,
-                               std::function<void(ByteBuffer&)> work,
-                               std::function<void(bool applied)> afterwards = {});
-    void insertFileContents(bool append);
-    void publishClipboardText(const QString& title, const QByteArray& text);
 
     QPointer<HexDocumentWindow> window_;
     QPointer<HexFileDropView> dropView_;
@@ -370,6 +342,9 @@ private:
     std::unique_ptr<PatchCommands> patches_;
     std::unique_ptr<BookmarkCommands> bookmarks_;
     std::unique_ptr<BackupCommands> backups_;
+    std::unique_ptr<EditingCommands> editing_;
+    std::unique_ptr<ClipboardCommands> clipboard_;
+    std::unique_ptr<NavigationCommands> navigation_;
 };
 
 // ---- Forwarders to the context -------------------------------------------------

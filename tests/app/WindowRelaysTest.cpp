@@ -14,6 +14,7 @@
 #include "window/ReportWindows.h"
 #include "window/WindowContext.h"
 #include "window/WindowWidgets.h"
+#include "window/WindowDefaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +41,7 @@ TEST_F(WindowRelaysTest, RelaysReachTheActiveWindowsController)
     EXPECT_EQ(second->editor->bytesPerRow(), 32);
     EXPECT_EQ(first->editor->bytesPerRow(), 16);
     EXPECT_EQ(QSettings(QStringLiteral("brannoc"), QStringLiteral("QuorvanePro"))
-                  .value(HexWindowController::bytesPerRowDefaultsKey)
+                  .value(WindowDefaults::bytesPerRowKey)
                   .toInt(),
         32);
 

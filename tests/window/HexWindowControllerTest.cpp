@@ -12,6 +12,7 @@
 #include "window/FrequencyWindowController.h"
 #include "window/UndoRecords.h"
 #include "window/WindowWidgets.h"
+#include "window/WindowDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -154,8 +155,8 @@ TEST_F(WindowTest, StoredBytesPerRowAndInsertModeAreApplied)
         isolateSettings();
         QSettings defaults(QStringLiteral("brannoc"), QStringLiteral("QuorvanePro"));
         if (row.stored.isValid())
-            defaults.setValue(HexWindowController::bytesPerRowDefaultsKey, row.stored);
-        defaults.setValue(HexWindowController::insertModeDefaultsKey, row.expected == 32);
+            defaults.setValue(WindowDefaults::bytesPerRowKey, row.stored);
+        defaults.setValue(WindowDefaults::insertModeKey, row.expected == 32);
         defaults.sync();
         HexWindowController& c = open(iota(4));
         EXPECT_EQ(c.editor->bytesPerRow(), row.expected) << row.stored.toString().toStdString();

@@ -2,6 +2,7 @@
 #include "window/WindowPrompts.h"
 
 #include "window/ClipboardFormats.h"
+#include "window/WindowDefaults.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -79,8 +80,8 @@ TEST_F(NavigationCommands, ViewSettingsAreStored)
     EXPECT_EQ(view().insertMode(), !before);
     controller->bytesPerRow8();
     QSettings defaults(QStringLiteral("brannoc"), QStringLiteral("QuorvanePro"));
-    EXPECT_EQ(defaults.value(HexWindowController::insertModeDefaultsKey).toBool(), !before);
-    EXPECT_EQ(defaults.value(HexWindowController::bytesPerRowDefaultsKey).toInt(), 8);
+    EXPECT_EQ(defaults.value(WindowDefaults::insertModeKey).toBool(), !before);
+    EXPECT_EQ(defaults.value(WindowDefaults::bytesPerRowKey).toInt(), 8);
     EXPECT_TRUE(controller->status->text().contains(before ? QStringLiteral("Overwrite") : QStringLiteral("Insert")));
 }
 

@@ -1,21 +1,20 @@
-// The commands that edit bytes: fills and transforms of the selection, inserts,
-// delete and crop, and the value and bit editors at the caret.
-#include "window/HexWindowController.h"
-#include "window/EditRoute.h"
-#include "window/WindowPrompts.h"
+#include "window/EditingCommands.h"
 
 #include "base/ErrorCodes.h"
 #include "core/HexStorage.h"
+#include "core/InputLimits.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "core/SecureFileAccess.h"
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
 #include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
+#include "window/EditRoute.h"
 #include "window/EditRules.h"
 #include "window/SelectionTransforms.h"
 #include "window/ValueEditing.h"
-#include "window/WindowWidgets.h"
+#include "window/WindowContext.h"
+#include "window/WindowPrompts.h"
 
 #include <algorithm>
 #include <limits>
@@ -41,123 +40,128 @@ int64_t saturatingEnd(HexSelection range)
 
 } // namespace
 
+EditingCommands::EditingCommands(WindowContext& context) : context_(context) {}
+
 // ---- Fills ------------------------------------------------------------------------
 
-void HexWindowController::fillSelection()
+void EditingCommands::fillSelection()
 {
     assertMainThread();
-    if (refuseWhileBusy(fillTitle))
+    if (context_.refuseWhileBusy(fillTitle))
         return;
-    const HexSelection selection = editor->selection().normalized(storage().count());
+    const HexSelection selection = context_.editor().selection().normalized(context_.storage().count());
     const bool inserting = selection.length < 1;
     const auto input = inserting
-        ? context_->prompts().promptBytePattern(fillTitle,
+        ? context_.prompts().promptBytePattern(fillTitle,
                             QStringLiteral("No selection is active. Enter a pattern and length to insert filled "
                                            "bytes at the current offset."),
                             QStringLiteral("Length"), std::nullopt)
-        : context_->prompts().promptBytePattern(fillTitle, QStringLiteral("Enter a pattern to repeat across the selected bytes."),
+        : context_.prompts().promptBytePattern(fillTitle, QStringLiteral("Enter a pattern to repeat across the selected bytes."),
                             std::nullopt, std::nullopt);
     if (!input)
         return;
     const int64_t n = inserting ? std::max<int64_t>(input->length.value_or(0), 0) : selection.length;
     if (n < 1) {
-        showMessage(fillTitle, QStringLiteral("Length must be greater than zero."));
+        context_.showMessage(fillTitle, QStringLiteral("Length must be greater than zero."));
         return;
     }
-    if (!context_->prompts().validateGeneratedByteCount(n, fillTitle)
-        || !context_->prompts().validateResultingDocumentByteCount(std::max<int64_t>(selection.length, 0), n, fillTitle))
+    if (!context_.prompts().validateGeneratedByteCount(n, fillTitle)
+        || !context_.prompts().validateResultingDocumentByteCount(std::max<int64_t>(selection.length, 0), n, fillTitle))
         return;
-    const int64_t offset = std::clamp<int64_t>(editor->caretOffset(), 0, storage().count());
-    QPointer<HexWindowController> self(this);
-    context_->prompts().generateRepeatedBytes(
+    const int64_t offset = std::clamp<int64_t>(context_.editor().caretOffset(), 0, context_.storage().count());
+    QPointer<QObject> guard(context_.lifetime());
+    EditingCommands* self = this;
+    context_.prompts().generateRepeatedBytes(
         input->pattern, n, QStringLiteral("Generating fill bytes…"),
-        [self, inserting, offset, selection, n](BackgroundResult<ByteBuffer> result) {
-            if (!self)
+        [guard, self, inserting, offset, selection, n](BackgroundResult<ByteBuffer> result) {
+            if (!guard)
                 return;
             if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-                self->showError(fillTitle + QStringLiteral(" Failed"), *error);
+                self->context_.showError(fillTitle + QStringLiteral(" Failed"), *error);
                 return;
             }
             const ByteBuffer& bytes = std::get<0>(result);
             if (inserting) {
-                const int64_t at = std::min(offset, self->storage().count());
-                self->context_->edits().replace(at, 0, bytes, fillTitle, at + n, {at, n});
+                const int64_t at = std::min(offset, self->context_.storage().count());
+                self->context_.edits().replace(at, 0, bytes, fillTitle, at + n, {at, n});
                 return;
             }
-            if (self->storage().bytesEqual(selection, bytes)) {
-                self->updateStatus();
+            if (self->context_.storage().bytesEqual(selection, bytes)) {
+                self->context_.refreshStatus();
                 return;
             }
-            self->context_->edits().replace(selection.start, selection.length, bytes, fillTitle, selection.start + n,
+            self->context_.edits().replace(selection.start, selection.length, bytes, fillTitle, selection.start + n,
                                  {selection.start, n});
         });
 }
 
-void HexWindowController::fillCurrentSelection(uint8_t pattern, const QString& title)
+void EditingCommands::fillCurrentSelection(uint8_t pattern, const QString& title)
 {
     assertMainThread();
-    const auto selection = context_->prompts().activeSelectionOrAlert(title);
-    if (!selection || !context_->prompts().validateGeneratedByteCount(selection->length, title))
+    const auto selection = context_.prompts().activeSelectionOrAlert(title);
+    if (!selection || !context_.prompts().validateGeneratedByteCount(selection->length, title))
         return;
     const HexSelection range = *selection;
-    QPointer<HexWindowController> self(this);
-    context_->prompts().generateRepeatedBytes({pattern}, range.length, QStringLiteral("Filling selection…"),
-                          [self, range, title](BackgroundResult<ByteBuffer> result) {
-                              if (!self)
+    QPointer<QObject> guard(context_.lifetime());
+    EditingCommands* self = this;
+    context_.prompts().generateRepeatedBytes({pattern}, range.length, QStringLiteral("Filling selection…"),
+                          [guard, self, range, title](BackgroundResult<ByteBuffer> result) {
+                              if (!guard)
                                   return;
                               if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-                                  self->showError(title + QStringLiteral(" Failed"), *error);
+                                  self->context_.showError(title + QStringLiteral(" Failed"), *error);
                                   return;
                               }
                               const ByteBuffer& bytes = std::get<0>(result);
-                              if (self->storage().bytesEqual(range, bytes)) {
-                                  self->updateStatus();
+                              if (self->context_.storage().bytesEqual(range, bytes)) {
+                                  self->context_.refreshStatus();
                                   return;
                               }
                               const int64_t n = static_cast<int64_t>(bytes.size());
-                              self->context_->edits().replace(range.start, range.length, bytes, title, range.start,
+                              self->context_.edits().replace(range.start, range.length, bytes, title, range.start,
                                                    {range.start, n});
                           });
 }
 
-void HexWindowController::fillSelectionWithZero()
+void EditingCommands::fillSelectionWithZero()
 {
     fillCurrentSelection(0x00, QStringLiteral("Fill Selection with 00"));
 }
 
-void HexWindowController::fillSelectionWithFF()
+void EditingCommands::fillSelectionWithFF()
 {
     fillCurrentSelection(0xFF, QStringLiteral("Fill Selection with FF"));
 }
 
 // ---- Transforms ---------------------------------------------------------------------
 
-void HexWindowController::runSelectionTransform(const QString& title, const QString& statusText,
+void EditingCommands::runSelectionTransform(const QString& title, const QString& statusText,
                                                 HexSelection selection,
                                                 std::function<void(ByteBuffer&)> work,
                                                 std::function<void(bool applied)> afterwards)
 {
-    QPointer<HexWindowController> self(this);
-    context_->edits().runSelectionMutation(
+    QPointer<QObject> guard(context_.lifetime());
+    EditingCommands* self = this;
+    context_.edits().runSelectionMutation(
         statusText, selection, std::move(work),
-        [self, selection, title, afterwards = std::move(afterwards)](BackgroundResult<ByteBuffer> result) {
-            if (!self)
+        [guard, self, selection, title, afterwards = std::move(afterwards)](BackgroundResult<ByteBuffer> result) {
+            if (!guard)
                 return;
-            const bool applied = self->context_->edits().applyCompletedSelectionMutation(result, selection, title);
+            const bool applied = self->context_.edits().applyCompletedSelectionMutation(result, selection, title);
             if (afterwards)
                 afterwards(applied);
         });
 }
 
-void HexWindowController::applyPatternOperationToSelection(const QString& title, const QString& message,
+void EditingCommands::applyPatternOperationToSelection(const QString& title, const QString& message,
                                                            SelectionTransforms::PatternOperation operation,
                                                            const QString& statusText)
 {
     assertMainThread();
-    const auto selection = context_->prompts().activeSelectionOrAlert(title);
+    const auto selection = context_.prompts().activeSelectionOrAlert(title);
     if (!selection)
         return;
-    auto input = context_->prompts().promptBytePattern(title, message, std::nullopt, std::nullopt);
+    auto input = context_.prompts().promptBytePattern(title, message, std::nullopt, std::nullopt);
     if (!input)
         return;
     runSelectionTransform(title, statusText, *selection,
@@ -166,85 +170,86 @@ void HexWindowController::applyPatternOperationToSelection(const QString& title,
                           });
 }
 
-void HexWindowController::xorSelection()
+void EditingCommands::xorSelection()
 {
     applyPatternOperationToSelection(QStringLiteral("XOR Selection"), patternOperationMessage,
                                      SelectionTransforms::PatternOperation::xorBytes, QStringLiteral("Applying XOR…"));
 }
 
-void HexWindowController::andSelection()
+void EditingCommands::andSelection()
 {
     applyPatternOperationToSelection(QStringLiteral("AND Selection"), patternOperationMessage,
                                      SelectionTransforms::PatternOperation::andBytes,
                                      QStringLiteral("Processing selection…"));
 }
 
-void HexWindowController::orSelection()
+void EditingCommands::orSelection()
 {
     applyPatternOperationToSelection(QStringLiteral("OR Selection"), patternOperationMessage,
                                      SelectionTransforms::PatternOperation::orBytes,
                                      QStringLiteral("Processing selection…"));
 }
 
-void HexWindowController::invertSelection()
+void EditingCommands::invertSelection()
 {
     assertMainThread();
     const QString title = QStringLiteral("Invert Selection");
-    if (const auto selection = context_->prompts().activeSelectionOrAlert(title))
+    if (const auto selection = context_.prompts().activeSelectionOrAlert(title))
         runSelectionTransform(title, QStringLiteral("Inverting selection…"), *selection,
                               [](ByteBuffer& bytes) { SelectionTransforms::invert(bytes); });
 }
 
-void HexWindowController::reverseSelection()
+void EditingCommands::reverseSelection()
 {
     assertMainThread();
     const QString title = QStringLiteral("Reverse Selection");
-    if (const auto selection = context_->prompts().activeSelectionOrAlert(title))
+    if (const auto selection = context_.prompts().activeSelectionOrAlert(title))
         runSelectionTransform(title, QStringLiteral("Reversing selection…"), *selection,
                               [](ByteBuffer& bytes) { SelectionTransforms::reverse(bytes); });
 }
 
-void HexWindowController::swapSelectionBytes(int64_t groupSize, const QString& title)
+void EditingCommands::swapSelectionBytes(int64_t groupSize, const QString& title)
 {
     assertMainThread();
     if (groupSize < 2)
         return;
-    const auto selection = context_->prompts().activeSelectionOrAlert(title);
+    const auto selection = context_.prompts().activeSelectionOrAlert(title);
     if (!selection)
         return;
     if (selection->length < groupSize) {
-        showMessage(title, SelectionTransforms::swapTooShortText(groupSize));
+        context_.showMessage(title, SelectionTransforms::swapTooShortText(groupSize));
         return;
     }
     const int64_t trailing = selection->length % groupSize;
-    QPointer<HexWindowController> self(this);
+    QPointer<QObject> guard(context_.lifetime());
+    EditingCommands* self = this;
     runSelectionTransform(
         title, QStringLiteral("Swapping selection bytes…"), *selection,
         [groupSize](ByteBuffer& bytes) { SelectionTransforms::swapGroups(bytes, groupSize); },
-        [self, title, trailing, groupSize](bool applied) {
-            if (self && applied && trailing > 0)
-                self->showMessage(title, SelectionTransforms::swapTrailingNote(trailing, groupSize));
+        [guard, self, title, trailing, groupSize](bool applied) {
+            if (guard && applied && trailing > 0)
+                self->context_.showMessage(title, SelectionTransforms::swapTrailingNote(trailing, groupSize));
         });
 }
 
-void HexWindowController::swapSelection16()
+void EditingCommands::swapSelection16()
 {
     swapSelectionBytes(2, QStringLiteral("Swap Selection 16-bit Endian"));
 }
 
-void HexWindowController::swapSelection32()
+void EditingCommands::swapSelection32()
 {
     swapSelectionBytes(4, QStringLiteral("Swap Selection 32-bit Endian"));
 }
 
 // ---- Insert, delete, crop -------------------------------------------------------------
 
-void HexWindowController::insertBytes()
+void EditingCommands::insertBytes()
 {
     assertMainThread();
-    if (refuseWhileBusy(insertBytesTitle))
+    if (context_.refuseWhileBusy(insertBytesTitle))
         return;
-    auto input = context_->prompts().promptBytePattern(insertBytesTitle, QStringLiteral("Enter bytes to insert at the current offset."),
+    auto input = context_.prompts().promptBytePattern(insertBytesTitle, QStringLiteral("Enter bytes to insert at the current offset."),
                                    std::nullopt, QStringLiteral("Repeat count"));
     if (!input)
         return;
@@ -253,71 +258,73 @@ void HexWindowController::insertBytes()
     if (!total)
         return;
     const int64_t n = *total;
-    if (!context_->prompts().validateGeneratedByteCount(n, insertBytesTitle) || !context_->prompts().validateResultingDocumentByteCount(0, n, insertBytesTitle))
+    if (!context_.prompts().validateGeneratedByteCount(n, insertBytesTitle) || !context_.prompts().validateResultingDocumentByteCount(0, n, insertBytesTitle))
         return;
-    const int64_t offset = std::clamp<int64_t>(editor->caretOffset(), 0, storage().count());
-    QPointer<HexWindowController> self(this);
+    const int64_t offset = std::clamp<int64_t>(context_.editor().caretOffset(), 0, context_.storage().count());
+    QPointer<QObject> guard(context_.lifetime());
+    EditingCommands* self = this;
     // Always an insertion, in overwrite mode too.
-    context_->prompts().generateRepeatedBytes(std::move(input->pattern), n, QStringLiteral("Generating bytes…"),
-                          [self, offset](BackgroundResult<ByteBuffer> result) {
-                              if (!self)
+    context_.prompts().generateRepeatedBytes(std::move(input->pattern), n, QStringLiteral("Generating bytes…"),
+                          [guard, self, offset](BackgroundResult<ByteBuffer> result) {
+                              if (!guard)
                                   return;
                               if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-                                  self->showError(insertBytesTitle + QStringLiteral(" Failed"), *error);
+                                  self->context_.showError(insertBytesTitle + QStringLiteral(" Failed"), *error);
                                   return;
                               }
                               const ByteBuffer& bytes = std::get<0>(result);
                               if (bytes.empty()) {
-                                  self->showMessage(insertBytesTitle, QStringLiteral("No bytes were generated."));
+                                  self->context_.showMessage(insertBytesTitle, QStringLiteral("No bytes were generated."));
                                   return;
                               }
                               const int64_t n = static_cast<int64_t>(bytes.size());
-                              const int64_t at = std::min(offset, self->storage().count());
-                              self->context_->edits().replace(at, 0, bytes, insertBytesTitle, at + n, {at, n});
+                              const int64_t at = std::min(offset, self->context_.storage().count());
+                              self->context_.edits().replace(at, 0, bytes, insertBytesTitle, at + n, {at, n});
                           });
 }
 
-void HexWindowController::deleteSelection()
+void EditingCommands::deleteSelection()
 {
     assertMainThread();
-    if (refuseWhileBusy(QStringLiteral("Delete")))
+    if (context_.refuseWhileBusy(QStringLiteral("Delete")))
         return;
-    editor->deleteSelectionOrByte(false);
+    context_.editor().deleteSelectionOrByte(false);
 }
 
-void HexWindowController::insertFileAtOffset()
+void EditingCommands::insertFileAtOffset()
 {
     insertFileContents(false);
 }
 
-void HexWindowController::appendFileToEnd()
+void EditingCommands::appendFileToEnd()
 {
     insertFileContents(true);
 }
 
-void HexWindowController::insertFileContents(bool append)
+void EditingCommands::insertFileContents(bool append)
 {
     assertMainThread();
     const QString title = append ? QStringLiteral("Append File to End") : QStringLiteral("Insert File at Offset");
-    if (refuseWhileBusy(title))
+    if (context_.refuseWhileBusy(title))
         return;
     FileDialogSpec dialog;
     dialog.title = title;
-    dialog.directory = FileDialogFolders::forOpening(hexDocument->filePath());
-    const auto path = interaction().chooseFileToOpen(window(), dialog);
+    dialog.directory = FileDialogFolders::forOpening(context_.document().filePath());
+    const auto path = context_.interaction().chooseFileToOpen(context_.window(), dialog);
     if (!path)
         return;
     // Read now, after the dialog.
-    const int64_t count = storage().count();
-    const int64_t offset = append ? count : std::clamp<int64_t>(editor->caretOffset(), 0, count);
+    const int64_t count = context_.storage().count();
+    const int64_t offset = append ? count : std::clamp<int64_t>(context_.editor().caretOffset(), 0, count);
     const auto readLimit = EditRules::fileReadLimit(count, QuorvaneResourceLimits::maximumDocumentByteCount());
     if (!readLimit) {
-        showMessage(title, EditRules::documentLimitReachedText);
+        context_.showMessage(title, EditRules::documentLimitReachedText);
         return;
     }
     const int64_t limit = *readLimit;
-    QPointer<HexWindowController> self(this);
-    runBackgroundTask(
+    QPointer<QObject> guard(context_.lifetime());
+    EditingCommands* self = this;
+    context_.runBackgroundTask(
         append ? QStringLiteral("Reading file to append…") : QStringLiteral("Reading file to insert…"),
         [path = *path, limit, append]() -> ByteBuffer {
             try {
@@ -333,37 +340,37 @@ void HexWindowController::insertFileContents(bool append)
                                                                  "one operation."));
             }
         },
-        [self, title, offset, append](BackgroundResult<ByteBuffer> result) {
-            if (!self)
+        [guard, self, title, offset, append](BackgroundResult<ByteBuffer> result) {
+            if (!guard)
                 return;
             if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-                self->showError(append ? QStringLiteral("Append File Failed") : QStringLiteral("Insert File Failed"),
+                self->context_.showError(append ? QStringLiteral("Append File Failed") : QStringLiteral("Insert File Failed"),
                                 *error);
                 return;
             }
             const ByteBuffer& bytes = std::get<0>(result);
             if (bytes.empty()) {
-                self->showMessage(title, append ? QStringLiteral("The selected file is empty. No bytes were appended.")
+                self->context_.showMessage(title, append ? QStringLiteral("The selected file is empty. No bytes were appended.")
                                                 : QStringLiteral("The selected file is empty. No bytes were inserted."));
                 return;
             }
             const int64_t n = static_cast<int64_t>(bytes.size());
-            if (!self->context_->prompts().validateGeneratedByteCount(n, title) || !self->context_->prompts().validateResultingDocumentByteCount(0, n, title))
+            if (!self->context_.prompts().validateGeneratedByteCount(n, title) || !self->context_.prompts().validateResultingDocumentByteCount(0, n, title))
                 return;
-            const int64_t at = std::min(offset, self->storage().count());
-            self->context_->edits().replace(at, 0, bytes, append ? QStringLiteral("Append File") : QStringLiteral("Insert File"),
+            const int64_t at = std::min(offset, self->context_.storage().count());
+            self->context_.edits().replace(at, 0, bytes, append ? QStringLiteral("Append File") : QStringLiteral("Insert File"),
                                  append ? at : at + n, {at, n});
         });
 }
 
-void HexWindowController::cropToSelection()
+void EditingCommands::cropToSelection()
 {
     assertMainThread();
-    const auto selection = context_->prompts().activeSelectionOrAlert(cropTitle);
+    const auto selection = context_.prompts().activeSelectionOrAlert(cropTitle);
     if (!selection)
         return;
-    if (selection->start == 0 && saturatingEnd(*selection) >= storage().count()) {
-        showMessage(cropTitle,
+    if (selection->start == 0 && saturatingEnd(*selection) >= context_.storage().count()) {
+        context_.showMessage(cropTitle,
                     QStringLiteral("The selection already covers the entire document. No bytes were changed."));
         return;
     }
@@ -374,59 +381,60 @@ void HexWindowController::cropToSelection()
                                                   "until you save.");
     confirmation.buttons = {QStringLiteral("Crop"), QStringLiteral("Cancel")};
     confirmation.style = AlertSpec::Style::Warning;
-    if (interaction().runAlert(window(), confirmation) != 0)
+    if (context_.interaction().runAlert(context_.window(), confirmation) != 0)
         return;
     // Read again: the confirmation ran an event loop.
-    const HexSelection range = selection->normalized(storage().count());
+    const HexSelection range = selection->normalized(context_.storage().count());
     if (range.length < InputLimits::backgroundThresholdBytes) {
         try {
-            const auto kept = storage().bytes().subspan(static_cast<size_t>(range.start),
+            const auto kept = context_.storage().bytes().subspan(static_cast<size_t>(range.start),
                                                         static_cast<size_t>(range.length));
             applyCropToSelection(ByteBuffer(kept.begin(), kept.end()), range);
         } catch (const std::bad_alloc&) {
-            showError(cropTitle + QStringLiteral(" Failed"), QuorvaneError::outOfMemory());
+            context_.showError(cropTitle + QStringLiteral(" Failed"), QuorvaneError::outOfMemory());
         }
         return;
     }
-    QPointer<HexWindowController> self(this);
-    runBackgroundSnapshotTask(
+    QPointer<QObject> guard(context_.lifetime());
+    EditingCommands* self = this;
+    context_.runBackgroundSnapshotTask(
         QStringLiteral("Cropping to selection…"), range,
         // The work's view is the task's own copy of the range; the buffer is
         // built here, off the main thread, and moved into the document.
         [](ByteView kept) { return ByteBuffer(kept.data(), kept.data() + kept.size()); },
-        [self, range](BackgroundResult<ByteBuffer> result) {
-            if (!self)
+        [guard, self, range](BackgroundResult<ByteBuffer> result) {
+            if (!guard)
                 return;
             if (auto* error = std::get_if<QuorvaneError>(&result)) {
-                self->showError(cropTitle + QStringLiteral(" Failed"), *error);
+                self->context_.showError(cropTitle + QStringLiteral(" Failed"), *error);
                 return;
             }
             self->applyCropToSelection(std::move(std::get<0>(result)), range);
         });
 }
 
-void HexWindowController::applyCropToSelection(ByteBuffer kept, HexSelection originalSelection)
+void EditingCommands::applyCropToSelection(ByteBuffer kept, HexSelection originalSelection)
 {
     assertMainThread();
     // The confirmation's event loop may have started other work (see EditRoute::replace).
-    if (refuseWhileBusy(cropTitle))
+    if (context_.refuseWhileBusy(cropTitle))
         return;
     const int64_t n = static_cast<int64_t>(kept.size());
-    const int64_t oldCount = storage().count();
+    const int64_t oldCount = context_.storage().count();
     std::vector<int64_t> croppedBookmarks =
-        EditRules::croppedBookmarks(context_->bookmarks(), originalSelection.normalized(oldCount), oldCount, n);
-    context_->edits().replaceAll(std::move(kept), std::move(croppedBookmarks), cropTitle, 0, {0, n});
+        EditRules::croppedBookmarks(context_.bookmarks(), originalSelection.normalized(oldCount), oldCount, n);
+    context_.edits().replaceAll(std::move(kept), std::move(croppedBookmarks), cropTitle, 0, {0, n});
 }
 
 // ---- Value and bit editing --------------------------------------------------------------
 
-void HexWindowController::editCurrentValue()
+void EditingCommands::editCurrentValue()
 {
     assertMainThread();
-    if (refuseWhileBusy(editValueTitle))
+    if (context_.refuseWhileBusy(editValueTitle))
         return;
-    if (editor->caretOffset() >= storage().count()) {
-        showMessage(editValueTitle, caretAtEndText);
+    if (context_.editor().caretOffset() >= context_.storage().count()) {
+        context_.showMessage(editValueTitle, caretAtEndText);
         return;
     }
     FormSpec form;
@@ -436,58 +444,58 @@ void HexWindowController::editCurrentValue()
                    FormField::textField(QStringLiteral("Value:"), QString(), QStringLiteral("Value"))};
     form.buttons = {QStringLiteral("Apply"), QStringLiteral("Cancel")};
     form.width = 420;
-    const FormAnswer answer = interaction().runForm(window(), form);
+    const FormAnswer answer = context_.interaction().runForm(context_.window(), form);
     if (answer.button != 0)
         return;
     const auto bytes = ValueEditing::bytesForInspectorEdit(answer.choiceIndex(0), answer.text(1));
     if (!bytes) {
-        showMessage(editValueTitle, QStringLiteral("Invalid value for selected type."));
+        context_.showMessage(editValueTitle, QStringLiteral("Invalid value for selected type."));
         return;
     }
     // Read again after the prompt.
-    const int64_t caret = editor->caretOffset();
-    const int64_t count = storage().count();
+    const int64_t caret = context_.editor().caretOffset();
+    const int64_t count = context_.storage().count();
     const int64_t n = static_cast<int64_t>(bytes->size());
     if (caret < 0 || caret > count || n > count - caret) {
-        showMessage(editValueTitle, QStringLiteral("Selected type does not fit before EOF."));
+        context_.showMessage(editValueTitle, QStringLiteral("Selected type does not fit before EOF."));
         return;
     }
-    if (storage().bytesEqual({caret, n}, *bytes)) {
-        updateStatus();
+    if (context_.storage().bytesEqual({caret, n}, *bytes)) {
+        context_.refreshStatus();
         return;
     }
-    context_->edits().replace(caret, n, *bytes, QStringLiteral("Edit Value"), caret, {caret, n});
+    context_.edits().replace(caret, n, *bytes, QStringLiteral("Edit Value"), caret, {caret, n});
 }
 
-void HexWindowController::bitEditor()
+void EditingCommands::bitEditor()
 {
     assertMainThread();
-    if (refuseWhileBusy(bitEditorTitle))
+    if (context_.refuseWhileBusy(bitEditorTitle))
         return;
-    const int64_t caret = editor->caretOffset();
-    if (caret < 0 || caret >= storage().count()) {
-        showMessage(bitEditorTitle, caretAtEndText);
+    const int64_t caret = context_.editor().caretOffset();
+    if (caret < 0 || caret >= context_.storage().count()) {
+        context_.showMessage(bitEditorTitle, caretAtEndText);
         return;
     }
-    const auto text = context_->prompts().promptSingleText(bitEditorTitle, QStringLiteral("Enter 8 bits for the current byte."),
-                                       ValueEditing::bitString(storage().at(caret)));
+    const auto text = context_.prompts().promptSingleText(bitEditorTitle, QStringLiteral("Enter 8 bits for the current byte."),
+                                       ValueEditing::bitString(context_.storage().at(caret)));
     if (!text)
         return;
     const ValueEditing::BitStringResult result = ValueEditing::parseBitString(*text);
     if (!result.value) {
-        showMessage(bitEditorTitle, result.refusal);
+        context_.showMessage(bitEditorTitle, result.refusal);
         return;
     }
     // Read again after the prompt; the byte compared is the one written.
-    const int64_t at = editor->caretOffset();
-    if (at < 0 || at >= storage().count()) {
-        showMessage(bitEditorTitle, caretAtEndText);
+    const int64_t at = context_.editor().caretOffset();
+    if (at < 0 || at >= context_.storage().count()) {
+        context_.showMessage(bitEditorTitle, caretAtEndText);
         return;
     }
-    if (storage().at(at) == *result.value) {
-        updateStatus();
+    if (context_.storage().at(at) == *result.value) {
+        context_.refreshStatus();
         return;
     }
     const uint8_t value = *result.value;
-    context_->edits().replace(at, 1, std::span<const uint8_t>(&value, 1), QStringLiteral("Bit Edit"), at, {at, 1});
+    context_.edits().replace(at, 1, std::span<const uint8_t>(&value, 1), QStringLiteral("Bit Edit"), at, {at, 1});
 }

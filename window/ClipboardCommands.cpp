@@ -1,15 +1,15 @@
-// Copy, Cut, the Copy As notations and Paste. The formats and conversions are
-// ClipboardFormats'; the clipboard itself is reached through ClipboardAccess.
-#include "window/HexWindowController.h"
-#include "window/WindowPrompts.h"
+#include "window/ClipboardCommands.h"
 
 #include "core/HexStorage.h"
+#include "core/InputLimits.h"
+#include "core/TextScalars.h"
 #include "editor_view/HexEditorView.h"
 #include "interaction/Interaction.h"
 #include "window/ClipboardAccess.h"
+#include "window/ClipboardFormats.h"
 #include "window/EditRules.h"
-#include "core/TextScalars.h"
-#include "window/WindowWidgets.h"
+#include "window/WindowContext.h"
+#include "window/WindowPrompts.h"
 
 namespace {
 
@@ -24,35 +24,37 @@ std::span<const uint8_t> rangeOf(const HexStorage& storage, HexSelection range)
 
 } // namespace
 
-void HexWindowController::copy()
+ClipboardCommands::ClipboardCommands(WindowContext& context) : context_(context) {}
+
+void ClipboardCommands::copy()
 {
     assertMainThread();
-    if (refuseWhileBusy(copyTitle))
+    if (context_.refuseWhileBusy(copyTitle))
         return;
     copySelectionToPasteboard(false);
 }
 
-void HexWindowController::cut()
+void ClipboardCommands::cut()
 {
     assertMainThread();
-    if (refuseWhileBusy(cutTitle))
+    if (context_.refuseWhileBusy(cutTitle))
         return;
     copySelectionToPasteboard(true);
 }
 
-std::optional<HexSelection> HexWindowController::selectedRangeForClipboard(const QString& title,
+std::optional<HexSelection> ClipboardCommands::selectedRangeForClipboard(const QString& title,
                                                                            bool textConversion)
 {
-    const int64_t count = storage().count();
-    HexSelection range = editor->selection().normalized(count);
+    const int64_t count = context_.storage().count();
+    HexSelection range = context_.editor().selection().normalized(count);
     if (range.length < 1) {
-        const int64_t caret = editor->caretOffset();
+        const int64_t caret = context_.editor().caretOffset();
         if (caret < 0 || caret >= count)
             return std::nullopt;
         range = {caret, 1};
     }
     if (range.length > ClipboardFormats::maxClipboardTextSourceBytes) {
-        showMessage(title, textConversion
+        context_.showMessage(title, textConversion
                                ? QStringLiteral("The selected range is too large to convert into clipboard text "
                                                 "safely. Export the range to a file instead.")
                                : QStringLiteral("The selected range is too large to place on the pasteboard safely. "
@@ -62,7 +64,7 @@ std::optional<HexSelection> HexWindowController::selectedRangeForClipboard(const
     return range;
 }
 
-void HexWindowController::copySelectionToPasteboard(bool deleteAfterCopy)
+void ClipboardCommands::copySelectionToPasteboard(bool deleteAfterCopy)
 {
     // The title is "Copy" for Cut as well.
     const auto range = selectedRangeForClipboard(copyTitle, false);
@@ -71,9 +73,9 @@ void HexWindowController::copySelectionToPasteboard(bool deleteAfterCopy)
     if (range->length < InputLimits::backgroundThresholdBytes) {
         ClipboardFormats::StandardClipboardPayload payload;
         try {
-            payload = ClipboardFormats::standardClipboardPayload(rangeOf(storage(), *range));
+            payload = ClipboardFormats::standardClipboardPayload(rangeOf(context_.storage(), *range));
         } catch (const std::bad_alloc&) {
-            showError((deleteAfterCopy ? cutTitle : copyTitle) + QStringLiteral(" Failed"),
+            context_.showError((deleteAfterCopy ? cutTitle : copyTitle) + QStringLiteral(" Failed"),
                       QuorvaneError::outOfMemory());
             return;
         }
@@ -84,28 +86,29 @@ void HexWindowController::copySelectionToPasteboard(bool deleteAfterCopy)
     // copied it from. Holding a view of the copy-on-write buffer makes any
     // change of the bytes (an edit, undo, redo) or of the storage (a load)
     // install another buffer, so "same buffer" means "unchanged".
-    auto pinned = std::make_shared<ByteView>(deleteAfterCopy ? storageSnapshot() : ByteView());
+    auto pinned = std::make_shared<ByteView>(deleteAfterCopy ? context_.storageSnapshot() : ByteView());
     const HexSelection copied = *range;
-    const int64_t countAtStart = storage().count();
-    QPointer<HexWindowController> self(this);
-    context_->runBackgroundSelectionSnapshotTask(
+    const int64_t countAtStart = context_.storage().count();
+    QPointer<QObject> guard(context_.lifetime());
+    ClipboardCommands* self = this;
+    context_.runBackgroundSelectionSnapshotTask(
         deleteAfterCopy ? QStringLiteral("Preparing cut…") : QStringLiteral("Preparing copy…"), copied,
         [](ByteView bytes) { return ClipboardFormats::standardClipboardPayload(bytes.span()); },
-        [self, deleteAfterCopy, copied, countAtStart,
+        [guard, self, deleteAfterCopy, copied, countAtStart,
          pinned](BackgroundResult<ClipboardFormats::StandardClipboardPayload> result) {
             ByteView pin = std::move(*pinned);
-            if (!self)
+            if (!guard)
                 return;
             if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-                self->showError((deleteAfterCopy ? cutTitle : copyTitle) + QStringLiteral(" Failed"), *error);
+                self->context_.showError((deleteAfterCopy ? cutTitle : copyTitle) + QStringLiteral(" Failed"), *error);
                 return;
             }
             if (deleteAfterCopy) {
                 const bool unchanged =
-                    self->storage().count() == countAtStart && self->storageSnapshot().buffer() == pin.buffer();
+                    self->context_.storage().count() == countAtStart && self->context_.storageSnapshot().buffer() == pin.buffer();
                 if (!unchanged) {
                     // Nothing is published either: a refused Cut has no side effects.
-                    self->showError(cutTitle, BusyRunner::selectionChangedError());
+                    self->context_.showError(cutTitle, BusyRunner::selectionChangedError());
                     return;
                 }
             }
@@ -117,11 +120,11 @@ void HexWindowController::copySelectionToPasteboard(bool deleteAfterCopy)
         });
 }
 
-void HexWindowController::publishStandardClipboardPayload(const ClipboardFormats::StandardClipboardPayload& payload,
+void ClipboardCommands::publishStandardClipboardPayload(const ClipboardFormats::StandardClipboardPayload& payload,
                                                           std::optional<HexSelection> cutRange)
 {
     if (!ClipboardAccess::writePayload(payload)) {
-        showMessage(copyTitle, QStringLiteral("The pasteboard rejected the selected data. Nothing was removed."));
+        context_.showMessage(copyTitle, QStringLiteral("The pasteboard rejected the selected data. Nothing was removed."));
         return;
     }
     if (!cutRange)
@@ -129,22 +132,22 @@ void HexWindowController::publishStandardClipboardPayload(const ClipboardFormats
     // Exactly the copied range, whatever is selected now. When the editor's own
     // deletion already targets it, caret and selection stay as they are, so that
     // undo brings them back.
-    const HexSelection current = editor->selection().normalized(storage().count());
+    const HexSelection current = context_.editor().selection().normalized(context_.storage().count());
     const bool targetsRange = current.length >= 1
         ? current == *cutRange
-        : cutRange->length == 1 && editor->caretOffset() == cutRange->start;
+        : cutRange->length == 1 && context_.editor().caretOffset() == cutRange->start;
     if (!targetsRange) {
-        editor->recalcMetrics();
-        editor->setCaretOffset(cutRange->start);
-        editor->setSelection(*cutRange);
+        context_.editor().recalcMetrics();
+        context_.editor().setCaretOffset(cutRange->start);
+        context_.editor().setSelection(*cutRange);
     }
-    editor->deleteSelectionOrByte(false);
+    context_.editor().deleteSelectionOrByte(false);
 }
 
-void HexWindowController::copySelectionAsText(const QString& title, ClipboardFormats::ClipboardTextStyle style)
+void ClipboardCommands::copySelectionAsText(const QString& title, ClipboardFormats::ClipboardTextStyle style)
 {
     assertMainThread();
-    if (refuseWhileBusy(title))
+    if (context_.refuseWhileBusy(title))
         return;
     const auto range = selectedRangeForClipboard(title, true);
     if (!range)
@@ -152,74 +155,75 @@ void HexWindowController::copySelectionAsText(const QString& title, ClipboardFor
     if (range->length < InputLimits::backgroundThresholdBytes) {
         QByteArray text;
         try {
-            text = ClipboardFormats::clipboardText(rangeOf(storage(), *range), style);
+            text = ClipboardFormats::clipboardText(rangeOf(context_.storage(), *range), style);
         } catch (const std::bad_alloc&) {
-            showError(title + QStringLiteral(" Failed"), QuorvaneError::outOfMemory());
+            context_.showError(title + QStringLiteral(" Failed"), QuorvaneError::outOfMemory());
             return;
         }
         publishClipboardText(title, text);
         return;
     }
-    QPointer<HexWindowController> self(this);
-    context_->runBackgroundSelectionSnapshotTask(
+    QPointer<QObject> guard(context_.lifetime());
+    ClipboardCommands* self = this;
+    context_.runBackgroundSelectionSnapshotTask(
         QStringLiteral("Preparing ") + title.toLower() + QStringLiteral("…"), *range,
         [style](ByteView bytes) { return ClipboardFormats::clipboardText(bytes.span(), style); },
-        [self, title](BackgroundResult<QByteArray> result) {
-            if (!self)
+        [guard, self, title](BackgroundResult<QByteArray> result) {
+            if (!guard)
                 return;
             if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-                self->showError(title + QStringLiteral(" Failed"), *error);
+                self->context_.showError(title + QStringLiteral(" Failed"), *error);
                 return;
             }
             self->publishClipboardText(title, std::get<0>(result));
         });
 }
 
-void HexWindowController::publishClipboardText(const QString& title, const QByteArray& text)
+void ClipboardCommands::publishClipboardText(const QString& title, const QByteArray& text)
 {
     if (!ClipboardAccess::writeText(text))
-        showMessage(title, QStringLiteral("The pasteboard rejected the converted text."));
+        context_.showMessage(title, QStringLiteral("The pasteboard rejected the converted text."));
 }
 
-void HexWindowController::copyAsHex()
+void ClipboardCommands::copyAsHex()
 {
     copySelectionAsText(QStringLiteral("Copy as Hex"), ClipboardFormats::ClipboardTextStyle::hex);
 }
 
-void HexWindowController::copyAsCArray()
+void ClipboardCommands::copyAsCArray()
 {
     copySelectionAsText(QStringLiteral("Copy as C Array"), ClipboardFormats::ClipboardTextStyle::cArray);
 }
 
-void HexWindowController::copyAsSwiftArray()
+void ClipboardCommands::copyAsSwiftArray()
 {
     copySelectionAsText(QStringLiteral("Copy as Swift Array"), ClipboardFormats::ClipboardTextStyle::swiftArray);
 }
 
-void HexWindowController::copyAsBase64()
+void ClipboardCommands::copyAsBase64()
 {
     copySelectionAsText(QStringLiteral("Copy as Base64"), ClipboardFormats::ClipboardTextStyle::base64);
 }
 
-void HexWindowController::copyAsPythonBytes()
+void ClipboardCommands::copyAsPythonBytes()
 {
     copySelectionAsText(QStringLiteral("Copy as Python Bytes"), ClipboardFormats::ClipboardTextStyle::pythonBytes);
 }
 
-void HexWindowController::copyAsJSONByteArray()
+void ClipboardCommands::copyAsJSONByteArray()
 {
     copySelectionAsText(QStringLiteral("Copy as JSON Byte Array"),
                         ClipboardFormats::ClipboardTextStyle::jsonByteArray);
 }
 
-std::optional<std::pair<QString, int64_t>> HexWindowController::boundedPasteboardString(
+std::optional<std::pair<QString, int64_t>> ClipboardCommands::boundedPasteboardString(
     const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
     const int64_t length = TextScalars::utf8Length(*text);
     if (length > ClipboardFormats::maxClipboardTextSourceBytes) {
-        showMessage(pasteTitle, QStringLiteral("Clipboard text is too large to paste safely. The text source limit "
+        context_.showMessage(pasteTitle, QStringLiteral("Clipboard text is too large to paste safely. The text source limit "
                                                "is %1 bytes.")
                                     .arg(QString::number(ClipboardFormats::maxClipboardTextSourceBytes)));
         return std::nullopt;
@@ -227,10 +231,10 @@ std::optional<std::pair<QString, int64_t>> HexWindowController::boundedPasteboar
     return std::make_pair(*text, length);
 }
 
-void HexWindowController::paste()
+void ClipboardCommands::paste()
 {
     assertMainThread();
-    if (refuseWhileBusy(pasteTitle))
+    if (context_.refuseWhileBusy(pasteTitle))
         return;
     // Copied out at once: the clipboard's data lives only until it changes.
     ClipboardAccess::PasteSource source = ClipboardAccess::readPasteSource();
@@ -252,36 +256,37 @@ void HexWindowController::paste()
     if (sourceByteCount < InputLimits::backgroundThresholdBytes) {
         BackgroundResult<std::vector<uint8_t>> result = BusyRunner::runCatching(convert);
         if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-            showError(pasteTitle + QStringLiteral(" Failed"), *error);
+            context_.showError(pasteTitle + QStringLiteral(" Failed"), *error);
             return;
         }
         pastePreparedBytes(std::get<0>(result));
         return;
     }
-    QPointer<HexWindowController> self(this);
-    runBackgroundTask(QStringLiteral("Preparing paste…"), std::move(convert),
-                      [self](BackgroundResult<std::vector<uint8_t>> result) {
-                          if (!self)
+    QPointer<QObject> guard(context_.lifetime());
+    ClipboardCommands* self = this;
+    context_.runBackgroundTask(QStringLiteral("Preparing paste…"), std::move(convert),
+                      [guard, self](BackgroundResult<std::vector<uint8_t>> result) {
+                          if (!guard)
                               return;
                           if (const auto* error = std::get_if<QuorvaneError>(&result)) {
-                              self->showError(pasteTitle + QStringLiteral(" Failed"), *error);
+                              self->context_.showError(pasteTitle + QStringLiteral(" Failed"), *error);
                               return;
                           }
                           self->pastePreparedBytes(std::get<0>(result));
                       });
 }
 
-void HexWindowController::pastePreparedBytes(std::span<const uint8_t> bytes)
+void ClipboardCommands::pastePreparedBytes(std::span<const uint8_t> bytes)
 {
     const int64_t n = static_cast<int64_t>(bytes.size());
     if (n == 0)
         return;
-    if (!context_->prompts().validateGeneratedByteCount(n, pasteTitle))
+    if (!context_.prompts().validateGeneratedByteCount(n, pasteTitle))
         return;
-    const int64_t count = storage().count();
-    const int64_t removed = EditRules::pasteRemovedCount(editor->selection().normalized(count), editor->insertMode(),
-                                                         editor->caretOffset(), count, n);
-    if (!context_->prompts().validateResultingDocumentByteCount(removed, n, pasteTitle))
+    const int64_t count = context_.storage().count();
+    const int64_t removed = EditRules::pasteRemovedCount(context_.editor().selection().normalized(count), context_.editor().insertMode(),
+                                                         context_.editor().caretOffset(), count, n);
+    if (!context_.prompts().validateResultingDocumentByteCount(removed, n, pasteTitle))
         return;
-    editor->paste(bytes);
+    context_.editor().paste(bytes);
 }
