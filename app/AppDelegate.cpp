@@ -52,7 +52,6 @@ AppDelegate::~AppDelegate()
     delete aboutWindowController_.data();
     quitController_.reset();
     openRouter_.reset();
-    pendingNewWindowDocumentLoads_.clear();
     if (qApp)
         qApp->removeEventFilter(this);
     if (gInstance == this)
@@ -88,17 +87,17 @@ void AppDelegate::didFinishLaunching(bool isDefaultLaunch)
     assertMainThread();
     buildMenus();
     didFinishLaunching_ = true;
-    if (isDefaultLaunch || needsUntitledFallbackAfterExternalOpen_)
+    if (isDefaultLaunch || openRouter_->needsUntitledFallback())
         openUntitledDocumentIfNeeded();
 }
 
 void AppDelegate::openUntitledDocumentIfNeeded()
 {
     assertMainThread();
-    if (!didFinishLaunching_ || pendingExternalOpenRequests_ != 0 || !pendingNewWindowDocumentLoads_.empty()
+    if (!didFinishLaunching_ || openRouter_->hasPendingExternalOpenRequests() || openRouter_->hasPendingLoads()
         || !DocumentController::shared().documents().empty())
         return;
-    needsUntitledFallbackAfterExternalOpen_ = false;
+    openRouter_->clearUntitledFallback();
     newDocument();
 }
 

@@ -35,13 +35,6 @@ class WindowOrder;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    // A new-window open whose file is still being read; owns its hidden document.
-    struct PendingNewWindowDocumentLoad {
-        std::shared_ptr<HexDocument> document;
-        std::filesystem::path url;
-        std::vector<std::function<void(std::optional<QuorvaneError>)>> completions;
-    };
-
     AppDelegate();
     ~AppDelegate() override;
 
@@ -117,16 +110,19 @@ public:
 
     // What ends the process once the quit path agrees (tests replace it).
     void setTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
+    void terminateApplication()
+    {
+        if (terminate_)
+            terminate_();
+    }
+    // The untitled document of a launch whose open requests all failed or that opened nothing,
+    // once launching finished and no request or load is pending.
+    void openUntitledDocumentIfNeeded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // They work on the fields below.
-    friend class OpenRouter;
-    friend class QuitController;
-
-    void openUntitledDocumentIfNeeded();
     void buildMenus();
     void attachForwardTargets();
     void registerRelays();
@@ -135,11 +131,7 @@ private:
 
     QPointer<AboutWindow> aboutWindowController_;
     std::optional<QRect> aboutWindowFrame_;
-    std::int64_t pendingExternalOpenRequests_ = 0;
     bool didFinishLaunching_ = false;
-    bool receivedExternalOpenRequestBeforeLaunchFinished_ = false;
-    bool needsUntitledFallbackAfterExternalOpen_ = false;
-    std::vector<PendingNewWindowDocumentLoad> pendingNewWindowDocumentLoads_;
 
     MainMenu* mainMenu_ = nullptr;
     WindowOrder* windowOrder_ = nullptr;

@@ -49,7 +49,7 @@ OpenRouter::~OpenRouter() = default;
 
 bool OpenRouter::hasPendingLoads() const
 {
-    return !shell_.pendingNewWindowDocumentLoads_.empty();
+    return !pendingNewWindowDocumentLoads_.empty();
 }
 
 void OpenRouter::forwardOpenDocument()
@@ -167,7 +167,7 @@ void OpenRouter::openURLInCurrentWindow(const fs::path& path, OpenCurrentComplet
 bool OpenRouter::coalesceWithPendingNewWindowOpenIfPresent(const fs::path& path, LoadCompletion completion)
 {
     assertMainThread();
-    for (AppDelegate::PendingNewWindowDocumentLoad& load : shell_.pendingNewWindowDocumentLoads_) {
+    for (PendingNewWindowDocumentLoad& load : pendingNewWindowDocumentLoads_) {
         if (SecureFileAccess::urlsReferToSameFile(load.url, path)) {
             load.completions.push_back(std::move(completion));
             return true;
@@ -179,7 +179,7 @@ bool OpenRouter::coalesceWithPendingNewWindowOpenIfPresent(const fs::path& path,
 std::vector<OpenRouter::LoadCompletion> OpenRouter::takePendingNewWindowCompletions(const HexDocument* document)
 {
     assertMainThread();
-    auto& loads = shell_.pendingNewWindowDocumentLoads_;
+    auto& loads = pendingNewWindowDocumentLoads_;
     for (auto it = loads.begin(); it != loads.end(); ++it) {
         if (it->document.get() == document) {
             std::vector<LoadCompletion> completions = std::move(it->completions);
@@ -222,7 +222,7 @@ void OpenRouter::openURLInNewWindow(const fs::path& path, LoadCompletion complet
     // The path at once: the hidden document never takes an untitled number.
     document->setPendingInitialLoad(true);
     document->setFilePath(path);
-    shell_.pendingNewWindowDocumentLoads_.push_back({document, path, {std::move(completion)}});
+    pendingNewWindowDocumentLoads_.push_back({document, path, {std::move(completion)}});
 
     QPointer<OpenRouter> self(this);
     std::weak_ptr<HexDocument> weak = document;
@@ -297,9 +297,7 @@ void OpenRouter::openFiles(std::vector<fs::path> paths)
         Q_EMIT openRequestAnswered(OpenRequestReply::failure);
         return;
     }
-    if (!shell_.didFinishLaunching_)
-        shell_.receivedExternalOpenRequestBeforeLaunchFinished_ = true;
-    shell_.pendingExternalOpenRequests_ = OpenRequestRules::raisedRequestCount(shell_.pendingExternalOpenRequests_);
+    pendingExternalOpenRequests_ = OpenRequestRules::raisedRequestCount(pendingExternalOpenRequests_);
 
     // Each request keeps its own list, index and success flag in the chain.
     auto list = std::make_shared<const std::vector<fs::path>>(std::move(paths));
@@ -350,11 +348,11 @@ void OpenRouter::openAdditionalDocuments(std::shared_ptr<const std::vector<fs::p
 void OpenRouter::finishExternalOpenRequest(OpenRequestReply reply)
 {
     assertMainThread();
-    shell_.pendingExternalOpenRequests_ = OpenRequestRules::loweredRequestCount(shell_.pendingExternalOpenRequests_);
+    pendingExternalOpenRequests_ = OpenRequestRules::loweredRequestCount(pendingExternalOpenRequests_);
     if (reply != OpenRequestReply::success && DocumentController::shared().documents().empty())
-        shell_.needsUntitledFallbackAfterExternalOpen_ = true;
+        needsUntitledFallbackAfterExternalOpen_ = true;
     Q_EMIT openRequestAnswered(reply);
-    if (shell_.pendingExternalOpenRequests_ == 0 && shell_.needsUntitledFallbackAfterExternalOpen_
+    if (pendingExternalOpenRequests_ == 0 && needsUntitledFallbackAfterExternalOpen_
         && DocumentController::shared().documents().empty())
         shell_.openUntitledDocumentIfNeeded();
     Q_EMIT openingSettled();

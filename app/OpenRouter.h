@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +30,13 @@ public:
     using LoadResult = std::optional<QuorvaneError>;
     using LoadCompletion = std::function<void(std::optional<QuorvaneError>)>;
     using OpenCurrentCompletion = std::function<void(OpenCurrentResult)>;
+
+    // A new-window open whose file is still being read; owns its hidden document.
+    struct PendingNewWindowDocumentLoad {
+        std::shared_ptr<HexDocument> document;
+        std::filesystem::path url;
+        std::vector<LoadCompletion> completions;
+    };
 
     explicit OpenRouter(AppDelegate& shell);
     ~OpenRouter() override;
@@ -54,6 +62,12 @@ public:
 
     // Whether a new-window load is still reading.
     bool hasPendingLoads() const;
+    // Open requests from the command line or a second launch that have not been answered yet.
+    bool hasPendingExternalOpenRequests() const { return pendingExternalOpenRequests_ != 0; }
+    // Whether every open request so far failed with no document left, so the launch needs its
+    // untitled document; cleared once that document is opened.
+    bool needsUntitledFallback() const { return needsUntitledFallbackAfterExternalOpen_; }
+    void clearUntitledFallback() { needsUntitledFallbackAfterExternalOpen_ = false; }
     // Test-only: a file that every opened path is appended to, one per line.
     void setOpenedPathLog(std::filesystem::path log) { openedPathLog_ = std::move(log); }
 
@@ -74,5 +88,8 @@ private:
 
     AppDelegate& shell_;
     CurrentWindowFlows flows_;
+    std::int64_t pendingExternalOpenRequests_ = 0;
+    bool needsUntitledFallbackAfterExternalOpen_ = false;
+    std::vector<PendingNewWindowDocumentLoad> pendingNewWindowDocumentLoads_;
     std::filesystem::path openedPathLog_;
 };

@@ -124,8 +124,7 @@ void QuitController::settleUnsavedChanges(bool settled)
 
 void QuitController::exitNow()
 {
-    if (shell_.terminate_)
-        shell_.terminate_();
+    shell_.terminateApplication();
 }
 
 bool QuitController::hasDocumentWindow()
@@ -152,9 +151,9 @@ void QuitController::lastWindowCheck()
 {
     assertMainThread();
     checkScheduled_ = false;
-    if (!shell_.didFinishLaunching_ || review_.isRunning() || hasDocumentWindow())
+    if (!shell_.hasFinishedLaunching() || review_.isRunning() || hasDocumentWindow())
         return;
-    if (router_.hasPendingLoads() || shell_.pendingExternalOpenRequests_ != 0)
+    if (router_.hasPendingLoads() || router_.hasPendingExternalOpenRequests())
         return;
     terminate();
 }
