@@ -55,17 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     }
     const int64_t through = from + budget * 4;
     auto accept = [&](int64_t h) { return ((uint64_t(h) * 0x9E3779B97F4A7C15u) >> 61) == (input[3] & 7); };
-    std::optional<int64_t> expected;
-    for (int64_t h = std::max<int64_t>(from, 0); h <= through; ++h) {
-        const auto s = naive::index(pattern, data, h, false, false);
-        if (!s || *s > through)
-            break;
-        h = *s;
-        if (accept(h)) {
-            expected = h;
-            break;
-        }
-    }
+    const std::optional<int64_t> expected = naive::firstAcceptedIndex(pattern, data, from, through, accept);
     if (ByteSearch::firstAcceptedIndex(pattern, data, from, through, accept) != expected)
         std::abort();
     return 0;

@@ -105,17 +105,7 @@ TEST(FirstAcceptedIndex, AgreesWithNaiveSearchAndAnyTest)
         const int64_t from = int64_t(rng() % 34) - 3, through = int64_t(rng() % 34) - 3;
         const uint32_t salt = uint32_t(rng());
         auto accept = [&](int64_t h) { return ((uint32_t(h) * 2654435761u) ^ salt) % 3 == 0; };
-        std::optional<int64_t> expected;
-        for (int64_t h = std::max<int64_t>(from, 0); h <= through; ++h) {
-            const auto s = naive::index(pattern, data, h, false, false);
-            if (!s || *s > through)
-                break;
-            h = *s;
-            if (accept(h)) {
-                expected = h;
-                break;
-            }
-        }
+        const std::optional<int64_t> expected = naive::firstAcceptedIndex(pattern, data, from, through, accept);
         ASSERT_EQ(ByteSearch::firstAcceptedIndex(pattern, data, from, through, accept), expected) << round;
     }
 }

@@ -37,4 +37,21 @@ inline std::optional<int64_t> index(std::span<const uint8_t> pattern, std::span<
     return std::nullopt;
 }
 
+// The first forward occurrence at or after `from` that starts at most at `through` and that
+// `accept` takes: every occurrence in turn, tested one by one.
+template <typename Accept>
+std::optional<int64_t> firstAcceptedIndex(std::span<const uint8_t> pattern, std::span<const uint8_t> data,
+                                          int64_t from, int64_t through, Accept&& accept)
+{
+    for (int64_t h = std::max<int64_t>(from, 0); h <= through; ++h) {
+        const auto s = index(pattern, data, h, false, false);
+        if (!s || *s > through)
+            return std::nullopt;
+        h = *s;
+        if (accept(h))
+            return h;
+    }
+    return std::nullopt;
+}
+
 } // namespace naive
