@@ -157,9 +157,7 @@ void AnalysisCommands::openCompareWindow()
     if (context_.refuseWhileBusy(title))
         return;
     QPointer<QObject> guard(context_.lifetime());
-    FileDialogSpec dialog;
-    dialog.title = title;
-    const std::optional<std::filesystem::path> other = context_.interaction().chooseFileToOpen(context_.window(), dialog);
+    const std::optional<std::filesystem::path> other = context_.chooseFileToOpen(title);
     // The dialog's event loop may have closed the window.
     if (!guard || !other || other->empty())
         return;

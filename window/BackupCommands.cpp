@@ -5,7 +5,6 @@
 
 #include "core/AtomicTextFileWriter.h"
 #include "document/HexDocument.h"
-#include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "window/BackupNames.h"
 #include "window/PathText.h"
@@ -24,11 +23,7 @@ void BackupCommands::writeBackupCopy(ByteView bytes, const std::filesystem::path
 void BackupCommands::createBackupCopy()
 {
     assertMainThread();
-    FileDialogSpec dialog;
-    dialog.title = QStringLiteral("Create Backup Copy");
-    dialog.suggestedName = BackupNames::backupCopyProposal(context_.document().filePath());
-    dialog.directory = FileDialogFolders::forSaving(context_.document().filePath());
-    const std::optional<std::filesystem::path> destination = context_.interaction().chooseFileToSave(context_.window(), dialog);
+    const std::optional<std::filesystem::path> destination = context_.chooseFileToSave(QStringLiteral("Create Backup Copy"), BackupNames::backupCopyProposal(context_.document().filePath()));
     if (!destination)
         return;
     runBackupWrite(QStringLiteral("Creating backup copy\u2026"), *destination,
@@ -46,11 +41,7 @@ void BackupCommands::createBackupCopy()
 void BackupCommands::saveAtomicBackup()
 {
     assertMainThread();
-    FileDialogSpec dialog;
-    dialog.title = QStringLiteral("Save Atomic Backup");
-    dialog.suggestedName = BackupNames::atomicBackupProposal(context_.document().filePath());
-    dialog.directory = FileDialogFolders::forSaving(context_.document().filePath());
-    const std::optional<std::filesystem::path> destination = context_.interaction().chooseFileToSave(context_.window(), dialog);
+    const std::optional<std::filesystem::path> destination = context_.chooseFileToSave(QStringLiteral("Save Atomic Backup"), BackupNames::atomicBackupProposal(context_.document().filePath()));
     if (!destination)
         return;
     runBackupWrite(QStringLiteral("Saving atomic backup\u2026"), *destination,

@@ -4,7 +4,6 @@
 #include "core/ReportViewerText.h"
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "window/BookmarkRules.h"
 #include "window/BookmarksFile.h"
@@ -119,11 +118,7 @@ void BookmarkCommands::exportBookmarks()
         context_.showMessage(title, QStringLiteral("No bookmarks to export."));
         return;
     }
-    FileDialogSpec dialog;
-    dialog.title = title;
-    dialog.suggestedName = QStringLiteral("Bookmarks.json");
-    dialog.directory = FileDialogFolders::forSaving(context_.document().filePath());
-    const std::optional<std::filesystem::path> destination = context_.interaction().chooseFileToSave(context_.window(), dialog);
+    const std::optional<std::filesystem::path> destination = context_.chooseFileToSave(title, QStringLiteral("Bookmarks.json"));
     if (!destination)
         return;
     std::vector<std::filesystem::path> protectedPaths = context_.protectedOutputs({});
@@ -159,10 +154,7 @@ void BookmarkCommands::importBookmarks()
         context_.showMessage(title, EditRules::busyEditingText);
         return;
     }
-    FileDialogSpec dialog;
-    dialog.title = title;
-    dialog.directory = FileDialogFolders::forOpening(context_.document().filePath());
-    const std::optional<std::filesystem::path> source = context_.interaction().chooseFileToOpen(context_.window(), dialog);
+    const std::optional<std::filesystem::path> source = context_.chooseFileToOpen(title);
     if (!source)
         return;
     const int64_t byteCount = context_.storage().count();

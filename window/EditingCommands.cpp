@@ -7,7 +7,6 @@
 #include "core/SecureFileAccess.h"
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "window/EditRoute.h"
 #include "window/EditRules.h"
@@ -307,10 +306,7 @@ void EditingCommands::insertFileContents(bool append)
     const QString title = append ? QStringLiteral("Append File to End") : QStringLiteral("Insert File at Offset");
     if (context_.refuseWhileBusy(title))
         return;
-    FileDialogSpec dialog;
-    dialog.title = title;
-    dialog.directory = FileDialogFolders::forOpening(context_.document().filePath());
-    const auto path = context_.interaction().chooseFileToOpen(context_.window(), dialog);
+    const auto path = context_.chooseFileToOpen(title);
     if (!path)
         return;
     // Read now, after the dialog.

@@ -27,14 +27,6 @@ std::optional<HexSelection> ExportCommands::exportRange(const QString& title)
     return std::nullopt;
 }
 
-std::optional<fs::path> ExportCommands::chooseDestination(const QString& title, const QString& suggestedName)
-{
-    FileDialogSpec dialog;
-    dialog.title = title;
-    dialog.suggestedName = suggestedName;
-    return context_.interaction().chooseFileToSave(context_.window(), dialog);
-}
-
 template <typename Write>
 void ExportCommands::runExport(const QString& title, const QString& failureTitle, const QString& statusText,
                                std::optional<HexSelection> range, const fs::path& destination,
@@ -66,7 +58,7 @@ void ExportCommands::exportSelection()
     const std::optional<HexSelection> range = exportRange(title);
     if (!range)
         return;
-    const std::optional<fs::path> destination = chooseDestination(title, QStringLiteral("Selection.bin"));
+    const std::optional<fs::path> destination = context_.chooseFileToSave(title, QStringLiteral("Selection.bin"));
     if (!destination)
         return;
     runExport(title, title + QStringLiteral(" Failed"), QStringLiteral("Exporting selection…"), range, *destination,
@@ -85,7 +77,7 @@ void ExportCommands::exportSelectionHexDump()
     const std::optional<HexSelection> range = exportRange(title);
     if (!range)
         return;
-    const std::optional<fs::path> destination = chooseDestination(title, QStringLiteral("Selection-HexDump.txt"));
+    const std::optional<fs::path> destination = context_.chooseFileToSave(title, QStringLiteral("Selection-HexDump.txt"));
     if (!destination)
         return;
     // The view alone: the dump's offsets count from the selection's first byte.
@@ -97,7 +89,7 @@ void ExportCommands::exportIntelHex()
 {
     assertMainThread();
     const QString title = QStringLiteral("Export Intel HEX");
-    const std::optional<fs::path> destination = chooseDestination(title, QStringLiteral("Export.hex"));
+    const std::optional<fs::path> destination = context_.chooseFileToSave(title, QStringLiteral("Export.hex"));
     if (!destination)
         return;
     runExport(title, QStringLiteral("Intel HEX Export Failed"), QStringLiteral("Exporting Intel HEX…"), std::nullopt,
@@ -108,7 +100,7 @@ void ExportCommands::exportHexDump()
 {
     assertMainThread();
     const QString title = QStringLiteral("Export Hex Dump");
-    const std::optional<fs::path> destination = chooseDestination(title, QStringLiteral("HexDump.txt"));
+    const std::optional<fs::path> destination = context_.chooseFileToSave(title, QStringLiteral("HexDump.txt"));
     if (!destination)
         return;
     runExport(title, title + QStringLiteral(" Failed"), QStringLiteral("Exporting hex dump…"), std::nullopt,
@@ -119,12 +111,10 @@ void ExportCommands::exportDifferenceReport()
 {
     assertMainThread();
     const QString title = QStringLiteral("Export Difference Report");
-    FileDialogSpec open;
-    open.title = title;
-    const std::optional<fs::path> compared = context_.interaction().chooseFileToOpen(context_.window(), open);
+    const std::optional<fs::path> compared = context_.chooseFileToOpen(title);
     if (!compared)
         return;
-    const std::optional<fs::path> destination = chooseDestination(title, QStringLiteral("Difference-Report.txt"));
+    const std::optional<fs::path> destination = context_.chooseFileToSave(title, QStringLiteral("Difference-Report.txt"));
     if (!destination)
         return;
     // The compared file is an input: it may not be the destination either.

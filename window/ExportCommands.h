@@ -30,7 +30,6 @@ public:
 private:
     // The selection, else the byte at the caret; none after the refusal alert.
     std::optional<HexSelection> exportRange(const QString& title);
-    std::optional<std::filesystem::path> chooseDestination(const QString& title, const QString& suggestedName);
     // Runs write(bytes, destination, protectedPaths) and shows "Saved: " + path or the error.
     template <typename Write>
     void runExport(const QString& title, const QString& failureTitle, const QString& statusText,

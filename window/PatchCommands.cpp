@@ -5,7 +5,6 @@
 #include "core/QuorvaneResourceLimits.h"
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "tools/JSONPatchPreset.h"
 #include "tools/JSONPresetApplication.h"
@@ -28,10 +27,7 @@ void PatchCommands::runJSONPreset(bool apply)
     const QString title = apply ? u"Apply JSON Preset"_s : u"Dry Run JSON Preset"_s;
     if (context_.refuseWhileBusy(title))
         return;
-    FileDialogSpec dialog;
-    dialog.title = title;
-    dialog.directory = FileDialogFolders::forOpening(context_.document().filePath());
-    const std::optional<std::filesystem::path> path = context_.interaction().chooseFileToOpen(context_.window(), dialog);
+    const std::optional<std::filesystem::path> path = context_.chooseFileToOpen(title);
     if (!path)
         return;
 
@@ -78,11 +74,7 @@ void PatchCommands::exportHexPatch()
             u"The selected range is too large to export as one text patch safely. Export the raw selection or split the patch into smaller ranges."_s);
         return;
     }
-    FileDialogSpec dialog;
-    dialog.title = title;
-    dialog.directory = FileDialogFolders::forSaving(context_.document().filePath());
-    dialog.suggestedName = u"Patch.hexpatch"_s;
-    const std::optional<std::filesystem::path> path = context_.interaction().chooseFileToSave(context_.window(), dialog);
+    const std::optional<std::filesystem::path> path = context_.chooseFileToSave(title, u"Patch.hexpatch"_s);
     if (!path)
         return;
     std::vector<std::filesystem::path> protectedPaths = context_.protectedOutputs({});
@@ -110,10 +102,7 @@ void PatchCommands::applyHexPatch()
     const QString title = u"Apply Hex Patch"_s;
     if (context_.refuseWhileBusy(title))
         return;
-    FileDialogSpec dialog;
-    dialog.title = title;
-    dialog.directory = FileDialogFolders::forOpening(context_.document().filePath());
-    const std::optional<std::filesystem::path> path = context_.interaction().chooseFileToOpen(context_.window(), dialog);
+    const std::optional<std::filesystem::path> path = context_.chooseFileToOpen(title);
     if (!path)
         return;
     WindowContext* context = &context_;

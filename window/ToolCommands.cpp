@@ -4,7 +4,6 @@
 #include "document/HexDocument.h"
 #include "core/HexStorage.h"
 #include "editor_view/HexEditorView.h"
-#include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "tools/ByteFrequencyReport.h"
 #include "tools/ChecksumReport.h"
@@ -66,10 +65,7 @@ void ToolCommands::showByteFrequency()
 void ToolCommands::compareWithFile()
 {
     assertMainThread();
-    FileDialogSpec dialog;
-    dialog.title = QStringLiteral("Compare With File");
-    dialog.directory = FileDialogFolders::forOpening(context_.document().filePath());
-    const std::optional<std::filesystem::path> other = context_.interaction().chooseFileToOpen(context_.window(), dialog);
+    const std::optional<std::filesystem::path> other = context_.chooseFileToOpen(QStringLiteral("Compare With File"));
     if (!other)
         return;
     const QString name = displayName(*other);
@@ -106,12 +102,8 @@ void ToolCommands::exportASCIIStrings()
         context_.prompts().promptPositiveInteger(title, QStringLiteral("Minimum printable ASCII string length."), 4);
     if (!minimumLength)
         return;
-    FileDialogSpec dialog;
-    dialog.title = title;
-    dialog.suggestedName = QStringLiteral("ASCII-Strings.txt");
-    dialog.directory = FileDialogFolders::forSaving(context_.document().filePath());
     const std::optional<std::filesystem::path> destination =
-        context_.interaction().chooseFileToSave(context_.window(), dialog);
+        context_.chooseFileToSave(title, QStringLiteral("ASCII-Strings.txt"));
     if (!destination)
         return;
     std::vector<std::filesystem::path> protectedPaths = context_.protectedOutputs({});

@@ -2,6 +2,7 @@
 
 #include "document/HexDocument.h"
 #include "core/HexStorage.h"
+#include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "window/EditRoute.h"
 #include "window/HexWindowController.h"
@@ -58,6 +59,24 @@ QObject* WindowContext::lifetime() const
 Interaction& WindowContext::interaction() const
 {
     return ::interaction();
+}
+
+std::optional<std::filesystem::path> WindowContext::chooseFileToOpen(const QString& title) const
+{
+    FileDialogSpec dialog;
+    dialog.title = title;
+    dialog.directory = FileDialogFolders::forOpening(document().filePath());
+    return interaction().chooseFileToOpen(window(), dialog);
+}
+
+std::optional<std::filesystem::path> WindowContext::chooseFileToSave(const QString& title,
+                                                                    const QString& suggestedName) const
+{
+    FileDialogSpec dialog;
+    dialog.title = title;
+    dialog.suggestedName = suggestedName;
+    dialog.directory = FileDialogFolders::forSaving(document().filePath());
+    return interaction().chooseFileToSave(window(), dialog);
 }
 
 void WindowContext::showMessage(const QString& title, const QString& message) const

@@ -55,6 +55,10 @@ public:
 
     // ---- Messages ------------------------------------------------------------------
     Interaction& interaction() const;
+    // The window's file dialogs: one that reads starts where the user last chose a file, else in
+    // the document's folder; one that writes starts in the document's folder.
+    std::optional<std::filesystem::path> chooseFileToOpen(const QString& title) const;
+    std::optional<std::filesystem::path> chooseFileToSave(const QString& title, const QString& suggestedName) const;
     void showMessage(const QString& title, const QString& message) const;
     // The alert made from an error: the title, then the error's description.
     void showError(const QString& title, const QuorvaneError& error) const;
