@@ -15,14 +15,14 @@ MenuState take(const HexWindowController* controller, const QWidget* focusedText
     if (!controller)
         return state;
     state.hasController = true;
-    state.busy = controller->isBusy;
+    state.busy = controller->isBusy();
     state.hasFileURL = controller->hasFileURLForMenu();
-    state.canUndo = controller->hexDocument->undoManager().canUndo();
-    state.canRedo = controller->hexDocument->undoManager().canRedo();
+    state.canUndo = controller->hexDocument()->undoManager().canUndo();
+    state.canRedo = controller->hexDocument()->undoManager().canRedo();
     state.bookmarkCount = int64_t(controller->context().bookmarks().size());
-    state.selection = controller->editor->selection();
+    state.selection = controller->editor()->selection();
     // The document's own storage: the view may briefly hold the one a read replaced.
-    state.byteCount = controller->hexDocument->storage()->count();
+    state.byteCount = controller->hexDocument()->storage()->count();
     return state;
 }
 

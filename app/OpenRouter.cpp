@@ -58,7 +58,7 @@ void OpenRouter::forwardOpenDocument()
     FileDialogSpec dialog;
     dialog.title = QStringLiteral("Open");
     const HexWindowController* current = shell_.currentHexWindowController();
-    dialog.directory = FileDialogFolders::forOpening(current ? current->hexDocument->filePath() : fs::path());
+    dialog.directory = FileDialogFolders::forOpening(current ? current->hexDocument()->filePath() : fs::path());
     QPointer<OpenRouter> self(this);
     // A second Open brings the shown dialog forward instead of stacking another.
     (void)interaction().chooseFileToOpenLater(dialog, [self](std::optional<fs::path> chosen) {
@@ -122,7 +122,7 @@ void OpenRouter::openURLInCurrentWindow(const fs::path& path, OpenCurrentComplet
         openURLInNewWindow(path, fromLoad);
         return;
     }
-    if (controller->isBusy) {
+    if (controller->isBusy()) {
         showOpenFailed(BusyRunner::busyError());
         finish(OpenCurrentResult::failed);
         return;

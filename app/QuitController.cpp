@@ -48,7 +48,7 @@ bool QuitController::isQuitBlocked() const
         return true;
     for (const std::shared_ptr<Document>& document : DocumentController::shared().documents()) {
         for (const auto& controller : document->windowControllers()) {
-            if (const auto* hex = dynamic_cast<const HexWindowController*>(controller.get()); hex && hex->isBusy)
+            if (const auto* hex = dynamic_cast<const HexWindowController*>(controller.get()); hex && hex->isBusy())
                 return true;
         }
     }
@@ -117,7 +117,7 @@ void QuitController::settleUnsavedChanges(bool settled)
     for (const std::shared_ptr<Document>& document : DocumentController::shared().documents()) {
         for (const auto& controller : document->windowControllers()) {
             if (auto* hex = dynamic_cast<HexWindowController*>(controller.get()))
-                hex->unsavedChangesReviewed = settled;
+                hex->setUnsavedChangesReviewed(settled);
         }
     }
 }

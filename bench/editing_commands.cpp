@@ -32,9 +32,9 @@ void waitUntilIdle(benchmark::State& state, HexWindowController& controller)
 {
     QElapsedTimer timer;
     timer.start();
-    while (controller.isBusy && timer.elapsed() < 60000)
+    while (controller.isBusy() && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (controller.isBusy)
+    if (controller.isBusy())
         state.SkipWithError("the command did not finish");
 }
 
@@ -49,8 +49,8 @@ struct Session {
     }
     double run(benchmark::State& state, void (HexWindowController::*command)())
     {
-        controller->editor->setCaretOffset(0);
-        controller->editor->setSelection({0, selectionBytes});
+        controller->editor()->setCaretOffset(0);
+        controller->editor()->setSelection({0, selectionBytes});
         return bench::seconds([&] {
             (controller.get()->*command)();
             waitUntilIdle(state, *controller);

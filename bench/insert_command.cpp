@@ -56,8 +56,8 @@ std::shared_ptr<HexDocument> documentOfTouchedBytes()
 
 void insertOneByte(RecordingInteraction& interaction, HexWindowController& controller)
 {
-    controller.editor->setCaretOffset(0);
-    controller.editor->setSelection({0, 0});
+    controller.editor()->setCaretOffset(0);
+    controller.editor()->setSelection({0, 0});
     interaction.answerNextForm({QStringLiteral("OK"), {QStringLiteral("AA"), QStringLiteral("1")}, {1}});
     controller.insertBytes();
 }

@@ -61,7 +61,7 @@ void BM_StartSnapshotOperation(benchmark::State& state)
             while (!done)
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
             done = false;
-            controller.runBackgroundSnapshotTask(
+            controller.context().runBackgroundSnapshotTask(
                 QStringLiteral("Reading…"), std::nullopt, [](ByteView bytes) { return bytes.size(); },
                 [&](BackgroundResult<int64_t>) { done = true; });
         },

@@ -353,7 +353,7 @@ void FindReplacePanelController::handlePrimaryAction()
         return;
     }
     // Read now: pressing OK again after a match searches on from it.
-    const HexSelection selection = owner_->editor->selection().normalized(owner_->storage().count());
+    const HexSelection selection = owner_->editor()->selection().normalized(owner_->storage().count());
     Q_EMIT findRequested(*request, selection.length > 0);
 }
 

@@ -17,6 +17,7 @@
 #include "window/ClipboardCommands.h"
 #include "window/EditingCommands.h"
 #include "window/NavigationCommands.h"
+#include "window/DocumentFlowCommands.h"
 #include "window/ClipboardFormats.h"
 #include "window/EditRoute.h"
 #include "window/ExportCommands.h"
@@ -34,6 +35,8 @@
 #include "window/WindowDefaults.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStyle>
 #include <QHBoxLayout>
@@ -68,19 +71,19 @@ const QColor secondaryLabelColor = QColor::fromRgbF(0.6, 0.6, 0.63);
 // ---- Construction -------------------------------------------------------------
 
 HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
-    : hexDocument(std::move(document))
-    , editor(new HexEditorView)
-    , status(new ElidedLabel(QStringLiteral("Ready"), Qt::ElideMiddle))
-    , inspector(new ElidedLabel(QString(), Qt::ElideRight))
+    : document_(std::move(document))
+    , editor_(new HexEditorView)
+    , status_(new ElidedLabel(QStringLiteral("Ready"), Qt::ElideMiddle))
+    , inspector_(new ElidedLabel(QString(), Qt::ElideRight))
 {
     assertMainThread();
     context_ = std::make_unique<WindowContext>(*this);
     tools_ = std::make_unique<ToolCommands>(*context_);
     analysis_ = std::make_unique<AnalysisCommands>(*context_);
     exports_ = std::make_unique<ExportCommands>(*context_);
-    search_ = std::make_unique<SearchCommands>(*context_, lastSearchRequest);
+    search_ = std::make_unique<SearchCommands>(*context_);
     replace_ = std::make_unique<ReplaceCommands>(
-        *context_, lastSearchRequest, [this](const SearchRequest& request, bool advance) { performFind(request, advance); });
+        *context_, [this](const SearchRequest& request, bool advance) { performFind(request, advance); });
     panels_ = std::make_unique<SearchPanels>(*this);
     firmware_ = std::make_unique<FirmwareCommands>(*context_);
     patches_ = std::make_unique<PatchCommands>(*context_);
@@ -89,12 +92,13 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     editing_ = std::make_unique<EditingCommands>(*context_);
     clipboard_ = std::make_unique<ClipboardCommands>(*context_);
     navigation_ = std::make_unique<NavigationCommands>(*context_);
+    flows_ = std::make_unique<DocumentFlowCommands>(*context_);
     auto* window = new HexDocumentWindow;
     window_ = window;
     window->setObjectName(QStringLiteral("hexDocumentWindow"));
-    window->setWindowTitle(hexDocument->windowTitle());
+    window->setWindowTitle(document_->windowTitle());
 
-    UndoManager& undo = hexDocument->undoManager();
+    UndoManager& undo = document_->undoManager();
     undo.setLevelsOfUndo(
         UndoRecords::cappedUndoLevels(undo.levelsOfUndo(), QuorvaneResourceLimits::maximumDocumentByteCount()));
 
@@ -128,11 +132,12 @@ HexWindowController::~HexWindowController()
 {
     std::erase(liveControllers(), this);
     // No undo handler may outlive the controller it restores into.
-    hexDocument->undoManager().removeAllActions(this);
-    editor->setDelegate(nullptr);
-    editor->setFileDropHandler({});
+    document_->undoManager().removeAllActions(this);
+    editor_->setDelegate(nullptr);
+    editor_->setFileDropHandler({});
     if (dropView_)
         dropView_->setFileDropHandler({});
+    flows_.reset();
     panels_.reset();
     replace_.reset();
     exports_.reset();
@@ -191,7 +196,7 @@ HexFileDropView* HexWindowController::dropView() const
 
 HexStorage& HexWindowController::storage() const
 {
-    return *hexDocument->storage();
+    return *document_->storage();
 }
 
 ByteView HexWindowController::storageSnapshot() const
@@ -211,13 +216,13 @@ void HexWindowController::setupUI()
     contentPalette.setColor(QPalette::Window, contentBackground);
     content->setPalette(contentPalette);
 
-    editor->setObjectName(QStringLiteral("hexEditorView"));
-    editor->setParent(content);
-    editor->setStorage(hexDocument->storage());
-    editor->setDelegate(this);
-    editor->setMaximumByteCount(QuorvaneResourceLimits::maximumDocumentByteCount());
+    editor_->setObjectName(QStringLiteral("hexEditorView"));
+    editor_->setParent(content);
+    editor_->setStorage(document_->storage());
+    editor_->setDelegate(this);
+    editor_->setMaximumByteCount(QuorvaneResourceLimits::maximumDocumentByteCount());
     QPointer<HexWindowController> self(this);
-    editor->setFileDropHandler([self](const std::filesystem::path& path) {
+    editor_->setFileDropHandler([self](const std::filesystem::path& path) {
         if (self)
             self->openDroppedFile(path);
     });
@@ -226,32 +231,32 @@ void HexWindowController::setupUI()
     bool readable = false;
     const qlonglong storedBytesPerRow = defaults.value(WindowDefaults::bytesPerRowKey).toLongLong(&readable);
     if (readable && (storedBytesPerRow == 8 || storedBytesPerRow == 16 || storedBytesPerRow == 32))
-        editor->setBytesPerRow(storedBytesPerRow);
+        editor_->setBytesPerRow(storedBytesPerRow);
     const bool storedInsertMode = defaults.value(WindowDefaults::insertModeKey, false).toBool();
-    if (storedInsertMode != editor->insertMode()) {
-        editor->setInsertMode(storedInsertMode);
-        editor->redrawVisibleArea();
+    if (storedInsertMode != editor_->insertMode()) {
+        editor_->setInsertMode(storedInsertMode);
+        editor_->redrawVisibleArea();
     }
 
     // The view is its own scroll area.
-    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    editor->setFrameShape(QFrame::NoFrame);
+    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor_->setFrameShape(QFrame::NoFrame);
 
     QWidget* toolbar = makeToolbar(content);
 
     const QFont labelFont = fixedPitchFont(11);
-    for (ElidedLabel* label : {status, inspector}) {
+    for (ElidedLabel* label : {status_, inspector_}) {
         label->setParent(content);
         label->setFont(labelFont);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, secondaryLabelColor);
         label->setPalette(palette);
     }
-    status->setObjectName(QStringLiteral("statusLabel"));
-    inspector->setObjectName(QStringLiteral("inspectorLabel"));
+    status_->setObjectName(QStringLiteral("statusLabel"));
+    inspector_->setObjectName(QStringLiteral("inspectorLabel"));
 
-    new WindowContentLayout(toolbar, editor, status, inspector, content);
+    new WindowContentLayout(toolbar, editor_, status_, inspector_, content);
 
     // The default content size, whatever the menu bar takes.
     window_->resize(defaultContentSize);
@@ -316,20 +321,20 @@ QPushButton* HexWindowController::makeToolbarButton(QWidget* parent, const QStri
     // A click must not take the focus from the editor (its caret shows only while focused).
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QPushButton::clicked, this, action);
-    toolbarButtons.append(button);
+    toolbarButtons_.append(button);
     return button;
 }
 
 void HexWindowController::updateStatus()
 {
     assertMainThread();
-    const QString line = StatusText::statusLine(storage().count(), editor->caretOffset(), editor->insertMode(),
-                                                editor->selection().length);
-    status->setText(line);
-    status->setToolTip(line);
-    const QString values = inspectorText(editor->caretOffset());
-    inspector->setText(values);
-    inspector->setToolTip(values);
+    const QString line = StatusText::statusLine(storage().count(), editor_->caretOffset(), editor_->insertMode(),
+                                                editor_->selection().length);
+    status_->setText(line);
+    status_->setToolTip(line);
+    const QString values = inspectorText(editor_->caretOffset());
+    inspector_->setText(values);
+    inspector_->setToolTip(values);
 }
 
 QString HexWindowController::inspectorText(int64_t offset) const
@@ -361,7 +366,7 @@ void HexWindowController::showWindow()
     assertMainThread();
     if (!window_)
         return;
-    if (!hasPresentedInitialWindow) {
+    if (!hasPresentedInitialWindow_) {
         QWidget* content = dropView_;
         window_->layout()->activate();
         const QSize chrome = content ? window_->size() - content->size() : QSize();
@@ -381,12 +386,12 @@ void HexWindowController::showWindow()
         origin = cascadedOrigin(origin, screen ? screen->availableGeometry() : QRect());
         if (origin != window_->pos())
             window_->move(origin);
-        editor->setFocus();
+        editor_->setFocus();
     }
     window_->show();
     window_->raise();
     window_->activateWindow();
-    hasPresentedInitialWindow = true;
+    hasPresentedInitialWindow_ = true;
 }
 
 QPoint HexWindowController::cascadedOrigin(QPoint proposed, QRect available) const
@@ -446,19 +451,19 @@ void HexWindowController::hexEditorSelectionDidChange(HexEditorView&)
 bool HexWindowController::beginBusyStatus(const QString& statusText)
 {
     assertMainThread();
-    if (isBusy) {
+    if (busy_) {
         AlertSpec alert;
         alert.messageText = QStringLiteral("Operation Busy");
         alert.informativeText = BusyRunner::busyError().description();
         interaction().runAlert(window_, alert);
         return false;
     }
-    isBusy = true;
+    busy_ = true;
     setEditingEnabled(false);
-    for (QPushButton* button : toolbarButtons)
+    for (QPushButton* button : toolbarButtons_)
         button->setEnabled(false);
     // The tool tip keeps the last full status line.
-    status->setText(statusText);
+    status_->setText(statusText);
     Q_EMIT stateChanged();
     return true;
 }
@@ -466,9 +471,9 @@ bool HexWindowController::beginBusyStatus(const QString& statusText)
 void HexWindowController::endBusyStatus()
 {
     assertMainThread();
-    isBusy = false;
+    busy_ = false;
     setEditingEnabled(true);
-    for (QPushButton* button : toolbarButtons)
+    for (QPushButton* button : toolbarButtons_)
         button->setEnabled(true);
     updateStatus();
     Q_EMIT stateChanged();
@@ -476,10 +481,10 @@ void HexWindowController::endBusyStatus()
 
 void HexWindowController::setEditingEnabled(bool enabled)
 {
-    if (editor->isEditingEnabled() == enabled)
+    if (editor_->isEditingEnabled() == enabled)
         return;
-    editor->setEditingEnabled(enabled);
-    editor->redrawVisibleArea();
+    editor_->setEditingEnabled(enabled);
+    editor_->redrawVisibleArea();
 }
 
 // ---- Undo ---------------------------------------------------------------------------
@@ -487,7 +492,7 @@ void HexWindowController::setEditingEnabled(bool enabled)
 void HexWindowController::runUndoManagerStep(bool undo)
 {
     assertMainThread();
-    if (isBusy) {
+    if (busy_) {
         interaction().beep();
         return;
     }
@@ -496,9 +501,9 @@ void HexWindowController::runUndoManagerStep(bool undo)
     const QString title = undo ? QStringLiteral("Undo Failed") : QStringLiteral("Redo Failed");
     try {
         if (undo)
-            hexDocument->undoManager().undo();
+            document_->undoManager().undo();
         else
-            hexDocument->undoManager().redo();
+            document_->undoManager().redo();
     } catch (const QuorvaneError& error) {
         showError(title, error);
     } catch (const std::bad_alloc&) {
@@ -521,8 +526,8 @@ void HexWindowController::performRedo()
 void HexWindowController::find()
 {
     assertMainThread();
-    if (isBusy) {
-        showMessage(QStringLiteral("Find"), busyEditingMessage);
+    if (busy_) {
+        showMessage(QStringLiteral("Find"), EditRules::busyEditingText);
         return;
     }
     presentSearchPanel(false);
@@ -531,8 +536,8 @@ void HexWindowController::find()
 void HexWindowController::replace()
 {
     assertMainThread();
-    if (isBusy) {
-        showMessage(QStringLiteral("Replace"), busyEditingMessage);
+    if (busy_) {
+        showMessage(QStringLiteral("Replace"), EditRules::busyEditingText);
         return;
     }
     presentSearchPanel(true);
@@ -589,7 +594,7 @@ std::vector<std::filesystem::path> HexWindowController::protectedOutputURLs(
 
 bool HexWindowController::hasFileURLForMenu() const
 {
-    return !hexDocument->filePath().empty();
+    return !document_->filePath().empty();
 }
 
 // ---- Bookmarks and backups ---------------------------------------------------------------
@@ -644,3 +649,106 @@ void HexWindowController::copyAsBase64() { clipboard_->copyAsBase64(); }
 void HexWindowController::copyAsPythonBytes() { clipboard_->copyAsPythonBytes(); }
 void HexWindowController::copyAsJSONByteArray() { clipboard_->copyAsJSONByteArray(); }
 void HexWindowController::paste() { clipboard_->paste(); }
+
+// ---- Closing ------------------------------------------------------------------------
+
+void HexWindowController::windowCloseRequested(QCloseEvent* event)
+{
+    assertMainThread();
+    if (!flows_->mayCloseWindow()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    windowWillClose();
+    // The document destroys this controller when it closes, so not from inside the event.
+    std::weak_ptr<HexDocument> document = document_;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [document] {
+            if (auto alive = document.lock())
+                alive->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void HexWindowController::setUnsavedChangesReviewed(bool reviewed)
+{
+    flows_->setUnsavedChangesReviewed(reviewed);
+}
+
+void HexWindowController::windowWillClose()
+{
+    assertMainThread();
+    flows_->storeSessionOffset();
+    context_->edits().dropUndoHistory();
+    editor_->setDelegate(nullptr);
+    editor_->setFileDropHandler({});
+    editor_->setAcceptDrops(false);
+    if (dropView_) {
+        dropView_->setFileDropHandler({});
+        dropView_->setAcceptDrops(false);
+    }
+    context_->lastSearchRequest() = SearchRequest();
+    context_->setBookmarks({}, WindowContext::Notify::never);
+    toolbarButtons_.clear();
+    searchPanels().closeAll();
+    context_->reports().closeAll();
+    Q_EMIT stateChanged();
+}
+
+void HexWindowController::closeWindow()
+{
+    assertMainThread();
+    document_->undoManager().removeAllActions(this);
+    if (!window_)
+        return;
+    // Closing without questions: the document destroys the controller next.
+    window_->closeHandler = nullptr;
+    window_->close();
+}
+
+bool HexWindowController::confirmSavingOverChangedFile() { return flows_->confirmSavingOverChangedFile(); }
+
+// ---- Document flows ---------------------------------------------------------------------
+
+void HexWindowController::saveDocument() { flows_->saveDocument(); }
+void HexWindowController::saveDocumentAs() { flows_->saveDocumentAs(); }
+void HexWindowController::revertDocument() { flows_->revertDocument(); }
+void HexWindowController::reloadFromDisk() { flows_->reloadFromDisk(); }
+void HexWindowController::revealInFinder() { flows_->revealInFinder(); }
+void HexWindowController::copyFilePath() { flows_->copyFilePath(); }
+void HexWindowController::openDroppedFile(const std::filesystem::path& path) { flows_->openDroppedFile(path); }
+void HexWindowController::documentStorageDidReload() { flows_->documentStorageDidReload(); }
+
+void HexWindowController::performDocumentSave(const std::filesystem::path& destination,
+                                              Document::SaveOperation operation, const QString& statusTitle,
+                                              std::function<void(DocumentSaveResult)> completion)
+{
+    flows_->performDocumentSave(destination, operation, statusTitle, std::move(completion));
+}
+
+void HexWindowController::saveCurrentDocumentBeforeReplacing(
+    std::function<void(DocumentReplacementPreparation)> completion)
+{
+    flows_->saveCurrentDocumentBeforeReplacing(std::move(completion));
+}
+
+void HexWindowController::prepareToReplaceCurrentDocument(
+    std::function<void(DocumentReplacementPreparation)> completion)
+{
+    flows_->prepareToReplaceCurrentDocument(std::move(completion));
+}
+
+void HexWindowController::prepareToReplaceCurrentDocument(
+    const std::filesystem::path& afterValidatingReadURL, const QString& validationErrorTitle,
+    std::function<void(DocumentReplacementPreparation)> completion)
+{
+    flows_->prepareToReplaceCurrentDocument(afterValidatingReadURL, validationErrorTitle, std::move(completion));
+}
+
+void HexWindowController::beginLoadFileInCurrentWindow(const std::filesystem::path& path,
+                                                       bool preservingEditorState, LoadCompletion completion)
+{
+    flows_->beginLoadFileInCurrentWindow(path, preservingEditorState, std::move(completion));
+}

@@ -9,11 +9,7 @@
 #include "editor_view/HexEditorViewDelegate.h"
 #include "search/SearchRequest.h"
 #include "window/BusyRunner.h"
-#include "window/BytePatterns.h"
-#include "window/ClipboardFormats.h"
 #include "window/DocumentFlowRules.h"
-#include "window/SelectionTransforms.h"
-#include "window/UndoRecords.h"
 #include "window/WindowContext.h"
 
 #include <QObject>
@@ -25,21 +21,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
 class ElidedLabel;
-class EditRoute;
-class FrequencyWindowController;
 class HexDocument;
 class HexDocumentWindow;
 class HexEditorView;
 class HexFileDropView;
 class HexStorage;
 class QCloseEvent;
-class QJsonValue;
-struct FileVersion;
 class QPushButton;
 class QWidget;
 class AnalysisCommands;
@@ -52,28 +43,22 @@ class BookmarkCommands;
 class ClipboardCommands;
 class EditingCommands;
 class NavigationCommands;
+class DocumentFlowCommands;
 class ToolCommands;
 class FirmwareCommands;
 class PatchCommands;
-class WindowPrompts;
 
 // The controller of one document window: it builds the window (toolbar, the
-// hex view, status and inspector lines), runs long operations on the thread pool
-// while the window is busy, records undo for every edit, and answers the hex
-// view as its delegate. Its members carry the action names the menus use; the rules behind
-// them live in the units beside it (StatusText, UndoRecords, BookmarkAdjustment,
-// BusyRunner). The members of the window's commands are defined in their own
-// HexWindowController*.cpp files. Main thread only.
+// hex view, status and inspector lines), holds its busy state, and answers the
+// hex view as its delegate. Its slots carry the action names the menus use and
+// forward to the window's command groups, which see the window only through
+// its WindowContext. Main thread only.
 //
 // The document owns its controller (Document::addWindowController) and outlives
 // it. Never delete a controller from inside one of its own slots or handlers.
 class HexWindowController final : public QObject, public DocumentWindowController, public HexEditorViewDelegate {
     Q_OBJECT
 public:
-    // The text of a command's busy refusal.
-    static inline const QString busyEditingMessage =
-        QStringLiteral("Another operation is already running. Wait for it to finish before editing.");
-
     // ---- Construction -----------------------------------------------------------
     // The only constructor. The caller adds the controller to the document and shows it.
     explicit HexWindowController(std::shared_ptr<HexDocument> document);
@@ -86,15 +71,16 @@ public:
     // The controller whose document window or report window this is, or none.
     static HexWindowController* controllerOwning(const QWidget* window);
 
-    // ---- Fields ------------------------------------------------------------------
-    const std::shared_ptr<HexDocument> hexDocument;
-    HexEditorView* const editor;
-    ElidedLabel* const status;
-    ElidedLabel* const inspector;
-    QList<QPushButton*> toolbarButtons;
-    bool isBusy = false;
-    bool hasPresentedInitialWindow = false;
-    SearchRequest lastSearchRequest;
+    // ---- Parts of the window ---------------------------------------------------------
+    const std::shared_ptr<HexDocument>& hexDocument() const { return document_; }
+    HexEditorView* editor() const { return editor_; }
+    ElidedLabel* statusLabel() const { return status_; }
+    ElidedLabel* inspectorLabel() const { return inspector_; }
+    // In toolbar order.
+    const QList<QPushButton*>& toolbarButtons() const { return toolbarButtons_; }
+    bool isBusy() const { return busy_; }
+    // Whether showWindow() ran once (the first call fits the window to its screen).
+    bool hasPresentedInitialWindow() const { return hasPresentedInitialWindow_; }
 
     // The document window (a QMainWindow), none once it is gone.
     HexDocumentWindow* window() const;
@@ -137,13 +123,6 @@ public:
     bool beginBusyStatus(const QString& statusText);
     void endBusyStatus();
 
-    // The runners of the context (WindowContext.h), for the commands still here.
-    template <typename Work, typename Completion>
-    void runBackgroundTask(const QString& statusText, Work work, Completion completion);
-    template <typename Work, typename Completion>
-    void runBackgroundSnapshotTask(const QString& statusText, std::optional<HexSelection> selection, Work work,
-                                   Completion completion);
-
     // The files no output of this window may overwrite: the given ones, every open
     // document's file, this window's own file. Main thread.
     std::vector<std::filesystem::path> protectedOutputURLs(const std::vector<std::filesystem::path>& including) const;
@@ -153,49 +132,29 @@ public:
     BookmarkCommands& bookmarkCommands() const { return *bookmarks_; }
     EditingCommands& editingCommands() const { return *editing_; }
 
-    // ---- Closing (HexWindowControllerClosing.cpp) ---------------------------------
+    // ---- Closing ----------------------------------------------------------------------
     // The document window's close event: accepts or ignores it.
     void windowCloseRequested(QCloseEvent* event);
-
     // Set by a review of unsaved changes that already settled this window (the
     // quit review): its close asks nothing more.
-    bool unsavedChangesReviewed = false;
+    void setUnsavedChangesReviewed(bool reviewed);
 
-    // ---- Saving (HexWindowControllerSaving.cpp) -----------------------------------
-    // The save dialog for the document; none when cancelled.
-    std::optional<std::filesystem::path> runSavePanel();
-    // The save chain: busy with the status, output reservation, refusal of another
-    // open document's file, the document's safe save, "Save Failed" on errors. The
-    // completion runs exactly once on the main thread; with `failed` before this
-    // returns when the busy state is refused.
+    // ---- Document flows (DocumentFlowCommands) ------------------------------------------
     void performDocumentSave(const std::filesystem::path& destination, Document::SaveOperation operation,
                              const QString& statusTitle, std::function<void(DocumentSaveResult)> completion);
-    // Saves to the document's file (untitled: the save dialog first; cancelling it
-    // answers `cancelled`). success: proceed, cancelled: cancelled, failed: failed.
     void saveCurrentDocumentBeforeReplacing(std::function<void(DocumentReplacementPreparation)> completion);
-
-    // ---- Loading and replacing (HexWindowControllerLoading.cpp) -------------------
-    // Not edited: proceed. Edited: the "Replace Current Document?" question.
     void prepareToReplaceCurrentDocument(std::function<void(DocumentReplacementPreparation)> completion);
-    // The caller is busy already: checks on the pool that no save or export writes
-    // the file, ends the busy state, then asks as above (a failed check shows its
-    // alert under the title and answers `failed`).
     void prepareToReplaceCurrentDocument(const std::filesystem::path& afterValidatingReadURL,
                                          const QString& validationErrorTitle,
                                          std::function<void(DocumentReplacementPreparation)> completion);
-    // Reads the file on the pool and installs it in this window (another document
-    // showing it comes forward instead). Shows no alert: none on success, else the
-    // error (409 busy, 410 window gone, the read's errors).
     using LoadCompletion = std::function<void(std::optional<QuorvaneError>)>;
     void beginLoadFileInCurrentWindow(const std::filesystem::path& path, bool preservingEditorState,
                                       LoadCompletion completion);
-    // Re-attaches the view to the document's new storage; caret, selection and
-    // bookmarks kept where they fit; this window's undo actions dropped.
     void documentStorageDidReload() override;
     void openDroppedFile(const std::filesystem::path& path);
 
     // ---- Search (their own files) -------------------------------------------------
-    // Shows the find (or replace) panel filled from lastSearchRequest.
+    // Shows the find (or replace) panel filled from the last search.
     void presentSearchPanel(bool replace);
     void performFind(const SearchRequest& request, bool advanceFromCurrentSelection);
     void performSearchAll(const SearchRequest& request);
@@ -242,7 +201,7 @@ public Q_SLOTS:
     void exportIntelHex();
     void exportHexDump();
     void exportDifferenceReport();
-    // Bookmarks (HexWindowControllerBookmarks.cpp, HexWindowControllerSession.cpp).
+    // Bookmarks (BookmarkCommands).
     void nextBookmark();
     void previousBookmark();
     void showBookmarks();
@@ -250,10 +209,10 @@ public Q_SLOTS:
     void exportBookmarks();
     void importBookmarks();
     void restoreLastSessionOffset();
-    // Backups (HexWindowControllerBackups.cpp).
+    // Backups (BackupCommands).
     void createBackupCopy();
     void saveAtomicBackup();
-    // Navigation and view (HexWindowControllerNavigation.cpp).
+    // Navigation and view (NavigationCommands).
     void goToStart();
     void goToEnd();
     void selectAll();
@@ -262,7 +221,7 @@ public Q_SLOTS:
     void bytesPerRow32();
     void copyCurrentOffset();
     void copySelectionRange();
-    // Editing (HexWindowControllerEditing.cpp).
+    // Editing (EditingCommands).
     void fillSelectionWithZero();
     void fillSelectionWithFF();
     void xorSelection();
@@ -278,7 +237,7 @@ public Q_SLOTS:
     void cropToSelection();
     void editCurrentValue();
     void bitEditor();
-    // Clipboard (HexWindowControllerClipboard.cpp).
+    // Clipboard (ClipboardCommands).
     void copy();
     void cut();
     void copyAsHex();
@@ -288,7 +247,7 @@ public Q_SLOTS:
     void copyAsPythonBytes();
     void copyAsJSONByteArray();
     void paste();
-    // Document (HexWindowControllerSaving.cpp, HexWindowControllerLoading.cpp).
+    // Document (DocumentFlowCommands).
     void saveDocument();
     void saveDocumentAs();
     void revertDocument();
@@ -318,16 +277,17 @@ private:
     QPushButton* makeToolbarButton(QWidget* parent, const QString& title, const QString& actionName,
                                    void (HexWindowController::*action)());
     void setEditingEnabled(bool enabled);
-    // Document flows (their own files).
-    void installLoadedFile(std::shared_ptr<HexStorage> storage, const std::filesystem::path& path,
-                           double modificationDate, const FileVersion& status,
-                           bool preservingEditorState);
-    // The caret under the file's session key; nothing for an untitled document.
-    void storeSessionOffset();
     // The document window's closing steps, once its close was accepted.
     void windowWillClose();
     void runUndoManagerStep(bool undo);
 
+    const std::shared_ptr<HexDocument> document_;
+    HexEditorView* const editor_;
+    ElidedLabel* const status_;
+    ElidedLabel* const inspector_;
+    QList<QPushButton*> toolbarButtons_;
+    bool busy_ = false;
+    bool hasPresentedInitialWindow_ = false;
     QPointer<HexDocumentWindow> window_;
     QPointer<HexFileDropView> dropView_;
     // Declared after the fields it reads; the command groups after the context.
@@ -345,19 +305,5 @@ private:
     std::unique_ptr<EditingCommands> editing_;
     std::unique_ptr<ClipboardCommands> clipboard_;
     std::unique_ptr<NavigationCommands> navigation_;
+    std::unique_ptr<DocumentFlowCommands> flows_;
 };
-
-// ---- Forwarders to the context -------------------------------------------------
-
-template <typename Work, typename Completion>
-void HexWindowController::runBackgroundTask(const QString& statusText, Work work, Completion completion)
-{
-    context_->runBackgroundTask(statusText, std::move(work), std::move(completion));
-}
-
-template <typename Work, typename Completion>
-void HexWindowController::runBackgroundSnapshotTask(const QString& statusText, std::optional<HexSelection> selection,
-                                                    Work work, Completion completion)
-{
-    context_->runBackgroundSnapshotTask(statusText, selection, std::move(work), std::move(completion));
-}

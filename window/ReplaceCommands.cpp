@@ -34,9 +34,8 @@ uint8_t folded(uint8_t x)
 
 } // namespace
 
-ReplaceCommands::ReplaceCommands(WindowContext& context, SearchRequest& lastSearchRequest, FindFunction performFind)
+ReplaceCommands::ReplaceCommands(WindowContext& context, FindFunction performFind)
     : context_(context)
-    , lastSearchRequest_(lastSearchRequest)
     , performFind_(std::move(performFind))
 {
 }
@@ -72,7 +71,7 @@ bool ReplaceCommands::performReplace(const SearchRequest& request)
         context_.interaction().beep();
         return false;
     }
-    lastSearchRequest_ = request;
+    context_.lastSearchRequest() = request;
     std::vector<SearchCandidate> list = candidates(request);
     if (list.empty()) {
         context_.interaction().beep();
@@ -182,7 +181,7 @@ int64_t ReplaceCommands::performReplaceAll(const SearchRequest& request)
         context_.interaction().beep();
         return 0;
     }
-    lastSearchRequest_ = request;
+    context_.lastSearchRequest() = request;
     if (request.promptOnReplace)
         return performReplaceAllWithPrompt(request);
     std::vector<SearchCandidate> list = candidates(request);

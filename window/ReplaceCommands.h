@@ -28,8 +28,8 @@ public:
     // Over this size (before or after) a replacement cannot be undone.
     static constexpr int64_t maxUndoSnapshotBytes = PromptedReplacement::undoSnapshotLimit;
 
-    // lastSearchRequest: the window's last request, which every operation stores.
-    ReplaceCommands(WindowContext& context, SearchRequest& lastSearchRequest, FindFunction performFind);
+    // Every operation stores its request as the window's last search.
+    ReplaceCommands(WindowContext& context, FindFunction performFind);
     ~ReplaceCommands();
     ReplaceCommands(const ReplaceCommands&) = delete;
     ReplaceCommands& operator=(const ReplaceCommands&) = delete;
@@ -69,7 +69,6 @@ private:
     void walkEnded();
 
     WindowContext& context_;
-    SearchRequest& lastSearchRequest_;
     FindFunction performFind_;
     std::unique_ptr<PromptedReplaceWalk> walk_;
 };

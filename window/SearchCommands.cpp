@@ -26,11 +26,7 @@ void select(WindowContext& context, int64_t offset, int64_t length)
 
 } // namespace
 
-SearchCommands::SearchCommands(WindowContext& context, SearchRequest& lastSearchRequest)
-    : context_(context)
-    , lastSearchRequest_(lastSearchRequest)
-{
-}
+SearchCommands::SearchCommands(WindowContext& context) : context_(context) {}
 
 void SearchCommands::performFind(const SearchRequest& request, bool advanceFromCurrentSelection)
 {
@@ -39,7 +35,7 @@ void SearchCommands::performFind(const SearchRequest& request, bool advanceFromC
         context_.interaction().beep();
         return;
     }
-    lastSearchRequest_ = request;
+    context_.lastSearchRequest() = request;
     const HexEditorView& editor = context_.editor();
     const int64_t count = context_.storage().count();
     const std::optional<SearchPlan> plan =
@@ -97,7 +93,7 @@ void SearchCommands::performSearchAll(const SearchRequest& request)
         context_.interaction().beep();
         return;
     }
-    lastSearchRequest_ = request;
+    context_.lastSearchRequest() = request;
     std::vector<SearchCandidate> list;
     try {
         list = candidates(request);
@@ -136,7 +132,7 @@ void SearchCommands::performSearchAll(const SearchRequest& request)
 void SearchCommands::findNext()
 {
     assertMainThread();
-    SearchRequest request = lastSearchRequest_;
+    SearchRequest request = context_.lastSearchRequest();
     if (request.direction == SearchDirection::all)
         request.direction = SearchDirection::forward;
     performFind(request, true);
@@ -145,7 +141,7 @@ void SearchCommands::findNext()
 void SearchCommands::findPrevious()
 {
     assertMainThread();
-    SearchRequest request = lastSearchRequest_;
+    SearchRequest request = context_.lastSearchRequest();
     request.direction = SearchDirection::backward;
     performFind(request, true);
 }

@@ -9,9 +9,9 @@ class WindowContext;
 // wildcard search does. Main thread only.
 class SearchCommands {
 public:
-    // lastSearchRequest: the window's last request (the panels open with it,
-    // Find Next repeats it), which find and search all store.
-    SearchCommands(WindowContext& context, SearchRequest& lastSearchRequest);
+    // Find and search all store their request as the window's last search
+    // (the panels open with it, Find Next repeats it).
+    explicit SearchCommands(WindowContext& context);
     SearchCommands(const SearchCommands&) = delete;
     SearchCommands& operator=(const SearchCommands&) = delete;
 
@@ -32,5 +32,4 @@ public:
 
 private:
     WindowContext& context_;
-    SearchRequest& lastSearchRequest_;
 };

@@ -30,7 +30,7 @@ void SearchPanels::present(bool replace)
         QObject::connect(panel, &FindReplacePanelController::replaceAllRequested, owner,
                          [owner](const SearchRequest& request) { owner->performReplaceAll(request); });
     }
-    field->apply(owner_.lastSearchRequest);
+    field->apply(owner_.context().lastSearchRequest());
     field->showWindow();
 }
 

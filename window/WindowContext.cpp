@@ -5,6 +5,7 @@
 #include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "window/EditRoute.h"
+#include "window/EditRules.h"
 #include "window/HexWindowController.h"
 #include "window/OutputProtection.h"
 #include "window/ReportWindows.h"
@@ -23,17 +24,17 @@ WindowContext::~WindowContext() = default;
 
 HexDocument& WindowContext::document() const
 {
-    return *owner_.hexDocument;
+    return *owner_.hexDocument();
 }
 
 const std::shared_ptr<HexDocument>& WindowContext::sharedDocument() const
 {
-    return owner_.hexDocument;
+    return owner_.hexDocument();
 }
 
 HexStorage& WindowContext::storage() const
 {
-    return *owner_.hexDocument->storage();
+    return *owner_.hexDocument()->storage();
 }
 
 ByteView WindowContext::storageSnapshot() const
@@ -43,7 +44,7 @@ ByteView WindowContext::storageSnapshot() const
 
 HexEditorView& WindowContext::editor() const
 {
-    return *owner_.editor;
+    return *owner_.editor();
 }
 
 QWidget* WindowContext::window() const
@@ -54,6 +55,11 @@ QWidget* WindowContext::window() const
 QObject* WindowContext::lifetime() const
 {
     return &owner_;
+}
+
+void WindowContext::presentWindow() const
+{
+    owner_.showWindow();
 }
 
 Interaction& WindowContext::interaction() const
@@ -113,7 +119,7 @@ void WindowContext::notifyStateChanged() const
 
 bool WindowContext::isBusy() const
 {
-    return owner_.isBusy;
+    return owner_.isBusy();
 }
 
 bool WindowContext::beginBusy(const QString& statusText) const
@@ -130,7 +136,7 @@ bool WindowContext::refuseWhileBusy(const QString& title) const
 {
     if (!isBusy())
         return false;
-    showMessage(title, HexWindowController::busyEditingMessage);
+    showMessage(title, EditRules::busyEditingText);
     return true;
 }
 

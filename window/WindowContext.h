@@ -4,6 +4,7 @@
 #include "core/HexSelection.h"
 #include "base/QuorvaneError.h"
 #include "base/MainThread.h"
+#include "search/SearchRequest.h"
 #include "window/BusyRunner.h"
 
 #include <QPointer>
@@ -52,6 +53,8 @@ public:
     QWidget* window() const;
     // Alive exactly as long as the window's controller (and so this context).
     QObject* lifetime() const;
+    // Shows the window, raises and activates it (the first time also fits it to its screen).
+    void presentWindow() const;
 
     // ---- Messages ------------------------------------------------------------------
     Interaction& interaction() const;
@@ -91,6 +94,10 @@ public:
     enum class Notify { whenChanged, always, never };
     void setBookmarks(std::vector<int64_t> offsets, Notify notify = Notify::whenChanged);
 
+    // ---- Search ---------------------------------------------------------------------------
+    // The last search of the window's Find and Replace panels and its find commands.
+    SearchRequest& lastSearchRequest() { return lastSearchRequest_; }
+
     // ---- Outputs --------------------------------------------------------------------------
     // The files no output of this window may overwrite: the given ones, every open
     // document's file, this window's own file.
@@ -127,9 +134,24 @@ public:
 private:
     HexWindowController& owner_;
     std::vector<int64_t> bookmarks_;
+    SearchRequest lastSearchRequest_;
     std::unique_ptr<EditRoute> edits_;
     std::unique_ptr<WindowPrompts> prompts_;
     std::unique_ptr<ReportWindows> reports_;
+};
+
+// A command group's `this` for a completion that may run after the window's
+// controller is gone: it tests false from then on.
+template <typename Group>
+class GroupPointer {
+public:
+    GroupPointer(Group* group, QObject* lifetime) : group_(group), lifetime_(lifetime) {}
+    explicit operator bool() const { return !lifetime_.isNull(); }
+    Group* operator->() const { return group_; }
+
+private:
+    Group* group_;
+    QPointer<QObject> lifetime_;
 };
 
 // ---- Runner templates -----------------------------------------------------------

@@ -123,21 +123,21 @@ TEST_F(OpeningTest, OpenIntoTheCurrentWindowReplacesItsDocument)
     const auto document = openInNewWindow(first);
     HexWindowController* controller = controllerOf(document);
     controller->context().setBookmarks({5, 9});
-    controller->editor->setCaretOffset(100);
+    controller->editor()->setCaretOffset(100);
 
     std::vector<bool> busyDuringQuestion;
     std::optional<Result> result;
     router().openURLInCurrentWindow(second, [&](Result r) { result = r; });
-    EXPECT_TRUE(controller->isBusy);
+    EXPECT_TRUE(controller->isBusy());
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_EQ(result, Result::success);
     EXPECT_EQ(documents().size(), 1u);
     EXPECT_EQ(document->filePath(), second);
     EXPECT_EQ(document->storage()->count(), 5000);
-    EXPECT_EQ(controller->editor->storage(), document->storage());
-    EXPECT_EQ(controller->editor->caretOffset(), 0);
+    EXPECT_EQ(controller->editor()->storage(), document->storage());
+    EXPECT_EQ(controller->editor()->caretOffset(), 0);
     EXPECT_TRUE(controller->context().bookmarks().empty());
-    EXPECT_FALSE(controller->isBusy);
+    EXPECT_FALSE(controller->isBusy());
     EXPECT_FALSE(document->isEdited());
     EXPECT_EQ(DocumentController::shared().recentDocumentURLs().front(), second);
 }
@@ -153,7 +153,7 @@ TEST_F(OpeningTest, TheUnsavedChangesQuestionDecidesTheReplacement)
 
     // Not busy while the question is up.
     bool busyWhileAsked = true;
-    recorder.onAlert = [&](const AlertSpec&) { busyWhileAsked = controller->isBusy; };
+    recorder.onAlert = [&](const AlertSpec&) { busyWhileAsked = controller->isBusy(); };
     recorder.answerNext(QStringLiteral("Cancel"));
     std::optional<Result> result;
     router().openURLInCurrentWindow(second, [&](Result r) { result = r; });

@@ -43,7 +43,7 @@ TEST_F(QuitTest, ARunningOperationOrAPendingLoadBlocksQuitting)
     ASSERT_EQ(recorder.alerts.size(), 2);
     EXPECT_EQ(recorder.alerts[0].messageText, "Operation in Progress");
     EXPECT_EQ(recorder.alerts[0].informativeText, blockedText);
-    EXPECT_TRUE(controller->isBusy);
+    EXPECT_TRUE(controller->isBusy());
     controller->endBusyStatus();
 
     router().openURLInNewWindow(file("b.bin"), [](std::optional<QuorvaneError>) {});

@@ -38,28 +38,28 @@ TEST_F(WindowRelaysTest, RelaysReachTheActiveWindowsController)
     EXPECT_EQ(shell.currentHexWindowController(), second);
 
     shell.dispatch("forwardBytesPerRow32");
-    EXPECT_EQ(second->editor->bytesPerRow(), 32);
-    EXPECT_EQ(first->editor->bytesPerRow(), 16);
+    EXPECT_EQ(second->editor()->bytesPerRow(), 32);
+    EXPECT_EQ(first->editor()->bytesPerRow(), 16);
     EXPECT_EQ(QSettings(QStringLiteral("brannoc"), QStringLiteral("QuorvanePro"))
                   .value(WindowDefaults::bytesPerRowKey)
                   .toInt(),
         32);
 
-    second->editor->setCaretOffset(4660);
+    second->editor()->setCaretOffset(4660);
     shell.dispatch("forwardCopyCurrentOffset");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0x00001234"));
 
     activate(first->window());
     EXPECT_EQ(shell.currentHexWindowController(), first);
     shell.dispatch("forwardSelectAll");
-    EXPECT_EQ(first->editor->selection(), (HexSelection{0, 64}));
-    EXPECT_EQ(second->editor->selection().length, 0);
+    EXPECT_EQ(first->editor()->selection(), (HexSelection{0, 64}));
+    EXPECT_EQ(second->editor()->selection().length, 0);
 
     // Delete removes the selection of that window only; its title gains the "*".
     EXPECT_FALSE(first->window()->isWindowModified());
     shell.dispatch("forwardDeleteSelection");
-    EXPECT_EQ(first->hexDocument->storage()->count(), 0);
-    EXPECT_EQ(second->hexDocument->storage()->count(), 5000);
+    EXPECT_EQ(first->hexDocument()->storage()->count(), 0);
+    EXPECT_EQ(second->hexDocument()->storage()->count(), 5000);
     EXPECT_TRUE(recorder.alerts.isEmpty());
     EXPECT_TRUE(first->window()->isWindowModified());
     EXPECT_EQ(first->window()->windowTitle(), QStringLiteral("Untitled[*]"));
@@ -70,14 +70,14 @@ TEST_F(WindowRelaysTest, RelaysReachTheActiveWindowsController)
     shell.refreshMenus();
     EXPECT_TRUE(shell.menuAction("forwardUndo")->isEnabled());
     shell.dispatch("forwardUndo");
-    EXPECT_EQ(first->hexDocument->storage()->count(), 64);
+    EXPECT_EQ(first->hexDocument()->storage()->count(), 64);
     EXPECT_TRUE(shell.menuAction("forwardRedo")->isEnabled());
 }
 
 TEST_F(WindowRelaysTest, BusyWindowRefusesThroughTheMenuButTheRelaysKeepTheirOwnRules)
 {
     HexWindowController* controller = openWindow(QByteArray(100, 'x'));
-    controller->editor->setSelection({10, 5});
+    controller->editor()->setSelection({10, 5});
     shell.refreshMenus();
     EXPECT_TRUE(shell.menuAction("forwardDeleteSelection")->isEnabled());
 
@@ -90,7 +90,7 @@ TEST_F(WindowRelaysTest, BusyWindowRefusesThroughTheMenuButTheRelaysKeepTheirOwn
 
     // A stale shortcut reaches the dispatcher, which asks again and refuses.
     shell.dispatch("forwardDeleteSelection");
-    EXPECT_EQ(controller->hexDocument->storage()->count(), 100);
+    EXPECT_EQ(controller->hexDocument()->storage()->count(), 100);
     EXPECT_TRUE(recorder.alerts.isEmpty());
 
     // Called directly: Delete alerts, Undo beeps, bytes per row acts at once.
@@ -99,16 +99,16 @@ TEST_F(WindowRelaysTest, BusyWindowRefusesThroughTheMenuButTheRelaysKeepTheirOwn
     EXPECT_EQ(recorder.alerts[0].messageText, QStringLiteral("Delete"));
     EXPECT_EQ(recorder.alerts[0].informativeText,
         QStringLiteral("Another operation is already running. Wait for it to finish before editing."));
-    EXPECT_EQ(controller->hexDocument->storage()->count(), 100);
+    EXPECT_EQ(controller->hexDocument()->storage()->count(), 100);
     shell.relays().run("forwardCopy");
     ASSERT_EQ(recorder.alerts.size(), 2);
     EXPECT_EQ(recorder.alerts[1].messageText, QStringLiteral("Copy"));
     shell.relays().run("forwardUndo");
     EXPECT_EQ(recorder.beeps, 1);
     shell.relays().run("forwardBytesPerRow8");
-    EXPECT_EQ(controller->editor->bytesPerRow(), 8);
+    EXPECT_EQ(controller->editor()->bytesPerRow(), 8);
     shell.relays().run("forwardSelectAll");
-    EXPECT_EQ(controller->editor->selection(), (HexSelection{0, 100}));
+    EXPECT_EQ(controller->editor()->selection(), (HexSelection{0, 100}));
 
     controller->endBusyStatus();
     EXPECT_TRUE(shell.menuAction("forwardDeleteSelection")->isEnabled());
@@ -119,9 +119,9 @@ TEST_F(WindowRelaysTest, BusyWindowRefusesThroughTheMenuButTheRelaysKeepTheirOwn
 TEST_F(WindowRelaysTest, ReportTextTakesTheEditingCommandsBeforeTheDocument)
 {
     HexWindowController* controller = openWindow(QByteArray(32, 'r'));
-    controller->editor->setSelection({0, 4});
-    controller->editor->deleteSelectionOrByte(false);
-    ASSERT_TRUE(controller->hexDocument->undoManager().canUndo());
+    controller->editor()->setSelection({0, 4});
+    controller->editor()->deleteSelectionOrByte(false);
+    ASSERT_TRUE(controller->hexDocument()->undoManager().canUndo());
 
     auto report = std::make_unique<FrequencyWindowController>(QStringLiteral("report text"), controller->window());
     FrequencyWindowController* reportController = report.get();
@@ -141,18 +141,18 @@ TEST_F(WindowRelaysTest, ReportTextTakesTheEditingCommandsBeforeTheDocument)
 
     shell.dispatch("forwardSelectAll");
     EXPECT_TRUE(reportController->textView()->textCursor().hasSelection());
-    EXPECT_EQ(controller->editor->selection().length, 0);
+    EXPECT_EQ(controller->editor()->selection().length, 0);
 
     // Undo with the text focused beeps, though the document could undo.
     shell.relays().run("forwardUndo");
     EXPECT_EQ(recorder.beeps, 1);
-    EXPECT_EQ(controller->hexDocument->storage()->count(), 28);
+    EXPECT_EQ(controller->hexDocument()->storage()->count(), 28);
     shell.relays().run("forwardDeleteSelection");
     EXPECT_EQ(recorder.beeps, 2);
     EXPECT_EQ(reportController->textView()->toPlainText(), QStringLiteral("report text"));
 
     shell.dispatch("forwardBytesPerRow32");
-    EXPECT_EQ(controller->editor->bytesPerRow(), 32);
+    EXPECT_EQ(controller->editor()->bytesPerRow(), 32);
 }
 
 // Each report and export relay starts its action on the active window's
@@ -161,7 +161,7 @@ TEST_F(WindowRelaysTest, ReportAndExportRelaysStartTheirActions)
 {
     HexWindowController* other = openWindow(QByteArray(16, 'o'));
     HexWindowController* controller = openWindow(QByteArray(64, 'x'));
-    controller->editor->setSelection({4, 8});
+    controller->editor()->setSelection({4, 8});
     enum class Sign { form, openDialog, saveDialog, status, report };
     const struct {
         const char* relay;
@@ -205,7 +205,7 @@ TEST_F(WindowRelaysTest, ReportAndExportRelaysStartTheirActions)
             EXPECT_EQ(recorder.saveDialogs[0].title, row.text);
             break;
         case Sign::status:
-            EXPECT_EQ(controller->status->text(), row.text) << row.relay;
+            EXPECT_EQ(controller->statusLabel()->text(), row.text) << row.relay;
             break;
         case Sign::report:
             ASSERT_EQ(controller->context().reports().count(), reports + 1) << row.relay;
@@ -213,7 +213,7 @@ TEST_F(WindowRelaysTest, ReportAndExportRelaysStartTheirActions)
             break;
         }
         recorder.formAnswers.clear();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy; }, 10000)) << row.relay;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy(); }, 10000)) << row.relay;
         QApplication::processEvents();
         activate(controller->window());
     }
@@ -264,8 +264,8 @@ TEST_F(WindowRelaysTest, AboutWindowLeavesTheMenusOnTheMostRecentOwner)
 {
     HexWindowController* a = openWindow(QByteArray(8, 'a'));
     HexWindowController* b = openWindow(QByteArray(8, 'b'));
-    a->editor->setBytesPerRow(16);
-    b->editor->setBytesPerRow(16);
+    a->editor()->setBytesPerRow(16);
+    b->editor()->setBytesPerRow(16);
     activate(a->window());
     auto report = std::make_unique<FrequencyWindowController>(QStringLiteral("b report"), b->window());
     FrequencyWindowController* reportController = report.get();
@@ -276,8 +276,8 @@ TEST_F(WindowRelaysTest, AboutWindowLeavesTheMenusOnTheMostRecentOwner)
     EXPECT_EQ(AppDelegate::hexWindowController(shell.aboutWindow()), nullptr);
     EXPECT_EQ(shell.currentHexWindowController(), b);
     shell.dispatch("forwardBytesPerRow8");
-    EXPECT_EQ(b->editor->bytesPerRow(), 8);
-    EXPECT_EQ(a->editor->bytesPerRow(), 16);
+    EXPECT_EQ(b->editor()->bytesPerRow(), 8);
+    EXPECT_EQ(a->editor()->bytesPerRow(), 16);
 }
 
 } // namespace
@@ -290,19 +290,19 @@ TEST_F(WindowRelaysTest, ShortcutsOfTheWindowMenuBarFollowTheStateOfThatMoment)
 {
     HexWindowController* controller = openWindow(QByteArray(40, 'k'));
     ASSERT_NE(controller->window()->menuWidget(), nullptr);
-    controller->editor->setFocus();
+    controller->editor()->setFocus();
     QApplication::processEvents();
 
     // Enabled only by the refresh that this key press triggers.
     shell.menuAction("forwardSelectAll")->setEnabled(false);
-    QTest::keyClick(controller->editor, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(controller->editor->selection(), (HexSelection{0, 40}));
+    QTest::keyClick(controller->editor(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(controller->editor()->selection(), (HexSelection{0, 40}));
 
     // Ctrl+Backspace is the menu's forward Delete of the selection.
-    QTest::keyClick(controller->editor, Qt::Key_Backspace, Qt::ControlModifier);
-    EXPECT_EQ(controller->hexDocument->storage()->count(), 0);
-    QTest::keyClick(controller->editor, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(controller->hexDocument->storage()->count(), 40);
+    QTest::keyClick(controller->editor(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(controller->hexDocument()->storage()->count(), 0);
+    QTest::keyClick(controller->editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(controller->hexDocument()->storage()->count(), 40);
 }
 
 } // namespace
@@ -314,7 +314,7 @@ namespace {
 TEST_F(WindowRelaysTest, KeysInAFieldOfTheDocumentNeverReachItsBytes)
 {
     HexWindowController* controller = openWindow(QByteArray(16, 'f'));
-    controller->editor->setSelection({0, 16});
+    controller->editor()->setSelection({0, 16});
 
     QWidget panel(controller->window(), Qt::Tool);
     auto* field = new QLineEdit(QStringLiteral("pattern text"), &panel);
@@ -325,15 +325,15 @@ TEST_F(WindowRelaysTest, KeysInAFieldOfTheDocumentNeverReachItsBytes)
     EXPECT_EQ(shell.currentHexWindowController(), controller);
 
     QTest::keyClick(field, Qt::Key_Backspace, Qt::ControlModifier);
-    EXPECT_EQ(controller->hexDocument->storage()->count(), 16);
+    EXPECT_EQ(controller->hexDocument()->storage()->count(), 16);
     EXPECT_EQ(field->text(), QStringLiteral("pattern text"));
 
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(field->selectedText(), QStringLiteral("pattern text"));
     QTest::keyClick(field, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_TRUE(field->text().isEmpty());
-    EXPECT_EQ(controller->hexDocument->storage()->count(), 16);
-    EXPECT_FALSE(controller->hexDocument->isEdited());
+    EXPECT_EQ(controller->hexDocument()->storage()->count(), 16);
+    EXPECT_FALSE(controller->hexDocument()->isEdited());
 }
 
 } // namespace
@@ -362,7 +362,7 @@ TEST_F(WindowRelaysTest, FirmwareAndPatchItemsReachTheirCommands)
         {"forwardExportHexPatch", Shows::saveDialog, "Export Hex Patch"},
         {"forwardApplyHexPatch", Shows::openDialog, "Apply Hex Patch"},
     };
-    controller->editor->setSelection({4, 4});
+    controller->editor()->setSelection({4, 4});
     shell.refreshMenus();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.relay);
@@ -374,7 +374,7 @@ TEST_F(WindowRelaysTest, FirmwareAndPatchItemsReachTheirCommands)
         const std::size_t reports = controller->context().reports().count();
         recorder.answerNext(QStringLiteral("Cancel"));
         shell.dispatch(c.relay);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy(); }, 20000));
         QCoreApplication::processEvents();
         recorder.answers.clear();
         const QString title = QString::fromUtf8(c.title);
@@ -398,18 +398,18 @@ TEST_F(WindowRelaysTest, FirmwareAndPatchItemsReachTheirCommands)
             break;
         }
     }
-    EXPECT_EQ(controller->hexDocument->storage()->count(), 64);
-    EXPECT_FALSE(controller->hexDocument->isEdited());
+    EXPECT_EQ(controller->hexDocument()->storage()->count(), 64);
+    EXPECT_FALSE(controller->hexDocument()->isEdited());
 
     // Export Hex Patch needs a selection; the content items need a byte.
-    controller->editor->setSelection({4, 0});
+    controller->editor()->setSelection({4, 0});
     shell.refreshMenus();
     EXPECT_FALSE(shell.menuAction("forwardExportHexPatch")->isEnabled());
     EXPECT_TRUE(shell.menuAction("forwardPCIRomInfo")->isEnabled());
-    controller->editor->setSelection({0, 64});
+    controller->editor()->setSelection({0, 64});
     activate(controller->window());
     shell.dispatch("forwardDeleteSelection");
-    ASSERT_EQ(controller->hexDocument->storage()->count(), 0);
+    ASSERT_EQ(controller->hexDocument()->storage()->count(), 0);
     shell.refreshMenus();
     for (const char* name : {"forwardValidateACPIChecksum", "forwardFixACPIChecksum", "forwardApplyRx580MacOSPreset",
              "forwardApplyRx580MacOSPresetAndFixChecksum", "forwardValidatePolarisChecksum", "forwardFixPolarisChecksum"})

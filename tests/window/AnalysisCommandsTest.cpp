@@ -1,6 +1,7 @@
 // The analysis reports driven through the window with the recording interaction:
 // each action's question, status, runner and where its text goes.
 #include "window/HexWindowController.h"
+#include "window/EditRules.h"
 
 #include "document/HexDocument.h"
 #include "core/HexStorage.h"
@@ -80,13 +81,13 @@ TEST_F(AnalysisCommandsTest, ReportWindowsOfTheWholeDocument)
         EXPECT_EQ(lastReport().second, row.text);
     }
     EXPECT_TRUE(recording.alerts.isEmpty());
-    EXPECT_FALSE(c.isBusy);
+    EXPECT_FALSE(c.isBusy());
 }
 
 TEST_F(AnalysisCommandsTest, ChecksumRangePromptsAtTheCaretAndClamps)
 {
     HexWindowController& c = open(Bytes(1000, 0x5A));
-    c.editor->setCaretOffset(900);
+    c.editor()->setCaretOffset(900);
     recording.answerNextForm({"OK", {"0x3E0", "100"}, {}});
     c.checksumRange();
     ASSERT_EQ(recording.forms.size(), 1);
@@ -119,19 +120,19 @@ TEST_F(AnalysisCommandsTest, ChecksumRangePromptsAtTheCaretAndClamps)
 TEST_F(AnalysisCommandsTest, StatisticsAndFileInformationAlerts)
 {
     HexWindowController& c = open(Bytes{0x41, 0x00, 0xFF, 0x41});
-    c.editor->setSelection({0, 3});
+    c.editor()->setSelection({0, 3});
     c.showSelectionStatistics();
     ASSERT_TRUE(waitForAlerts(1));
     EXPECT_EQ(recording.alerts[0].messageText, "Selection Statistics");
     EXPECT_TRUE(recording.alerts[0].informativeText.startsWith("Scope: Selection\nLength: 3 bytes\nEntropy: 1.5850 bits/byte"));
 
-    c.editor->setSelection({1, 0});
+    c.editor()->setSelection({1, 0});
     c.showSelectionStatistics();
     ASSERT_TRUE(waitForAlerts(2));
     EXPECT_TRUE(recording.alerts[1].informativeText.startsWith("Scope: Document\nLength: 4 bytes\n"));
 
-    c.editor->setCaretOffset(4);
-    c.editor->setSelection({1, 2});
+    c.editor()->setCaretOffset(4);
+    c.editor()->setSelection({1, 2});
     c.showFileInformation();
     ASSERT_TRUE(waitForAlerts(3));
     EXPECT_EQ(recording.alerts[2].messageText, "File Information");
@@ -148,7 +149,7 @@ TEST_F(AnalysisCommandsTest, DataInspectorAtTheCaretOrEOF)
     ASSERT_EQ(reportCount(), 1u);
     EXPECT_EQ(lastReport().first, "Data Inspector");
     EXPECT_TRUE(lastReport().second.endsWith("Float32 LE: 1.0"));
-    c.editor->setCaretOffset(4);
+    c.editor()->setCaretOffset(4);
     c.showDataInspectorDetail();
     ASSERT_EQ(recording.alerts.size(), 1);
     EXPECT_EQ(recording.alerts[0].messageText, "Data Inspector");
@@ -160,7 +161,7 @@ TEST_F(AnalysisCommandsTest, CompareWindowListsDifferencesAndLeavesTheEditorAlon
 {
     TempDir folder;
     HexWindowController& c = open(Bytes{1, 2, 3});
-    c.editor->setCaretOffset(1);
+    c.editor()->setCaretOffset(1);
     recording.answerNextFile(folder.write("other.bin", Bytes{1, 7, 3, 4}));
     c.openCompareWindow();
     ASSERT_EQ(recording.openDialogs.size(), 1);
@@ -169,7 +170,7 @@ TEST_F(AnalysisCommandsTest, CompareWindowListsDifferencesAndLeavesTheEditorAlon
     EXPECT_EQ(lastReport().first, "Compare");
     EXPECT_TRUE(lastReport().second.startsWith("Compared file: other.bin\nCurrent size: 3\nOther size: 4\n"));
     EXPECT_TRUE(lastReport().second.contains("0x00000001  0x02     0x07\n"));
-    EXPECT_EQ(c.editor->caretOffset(), 1);
+    EXPECT_EQ(c.editor()->caretOffset(), 1);
 
     recording.answerNextFile(folder.file("missing.bin"));
     c.openCompareWindow();
@@ -182,7 +183,7 @@ TEST_F(AnalysisCommandsTest, CompareWindowListsDifferencesAndLeavesTheEditorAlon
     EXPECT_EQ(recording.openDialogs.size(), 2);
     ASSERT_EQ(recording.alerts.size(), 2);
     EXPECT_EQ(recording.alerts[1].messageText, "Compare Window");
-    EXPECT_EQ(recording.alerts[1].informativeText, HexWindowController::busyEditingMessage);
+    EXPECT_EQ(recording.alerts[1].informativeText, EditRules::busyEditingText);
     c.endBusyStatus();
 }
 

@@ -1,4 +1,5 @@
 #include "window/HexWindowController.h"
+#include "window/EditRules.h"
 #include "window/BookmarkCommands.h"
 #include "window/ReportWindows.h"
 
@@ -61,7 +62,7 @@ protected:
     {
         for (auto& controller : controllers) {
             if (controller) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy; }, 20000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isBusy(); }, 20000));
             }
         }
         controllers.clear();
@@ -87,7 +88,7 @@ protected:
     static void waitIdle(HexWindowController& window)
     {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isBusy; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isBusy(); }, 20000));
         QCoreApplication::processEvents();
     }
 
@@ -132,7 +133,7 @@ TEST_F(BookmarkCommandsTest, AddAndVisitWithWrapAround)
                                                      {16, "Added bookmark at 0x00000010."},
                                                      {32, "Added bookmark at 0x00000020."}};
     for (const auto& [offset, message] : added) {
-        w.editor->setCaretOffset(offset);
+        w.editor()->setCaretOffset(offset);
         w.addBookmark();
         EXPECT_EQ(takeAlert(), alert("Bookmarks", QString::fromUtf8(message)));
     }
@@ -141,24 +142,24 @@ TEST_F(BookmarkCommandsTest, AddAndVisitWithWrapAround)
     EXPECT_EQ(takeAlert(), alert("Bookmarks", "Bookmark already exists at 0x00000020."));
 
     w.nextBookmark();
-    EXPECT_EQ(w.editor->caretOffset(), 48);
-    EXPECT_EQ(w.editor->selection(), (HexSelection{48, 1}));
+    EXPECT_EQ(w.editor()->caretOffset(), 48);
+    EXPECT_EQ(w.editor()->selection(), (HexSelection{48, 1}));
     w.nextBookmark();
-    EXPECT_EQ(w.editor->caretOffset(), 16);
+    EXPECT_EQ(w.editor()->caretOffset(), 16);
     w.previousBookmark();
-    EXPECT_EQ(w.editor->caretOffset(), 48);
+    EXPECT_EQ(w.editor()->caretOffset(), 48);
 
     // At the end the byte count itself is a bookmark, and jumping there selects nothing.
-    w.editor->setCaretOffset(64);
+    w.editor()->setCaretOffset(64);
     w.addBookmark();
     recording.alerts.clear();
-    w.editor->setCaretOffset(0);
+    w.editor()->setCaretOffset(0);
     w.previousBookmark();
-    EXPECT_EQ(w.editor->caretOffset(), 64);
-    EXPECT_EQ(w.editor->selection(), (HexSelection{64, 0}));
+    EXPECT_EQ(w.editor()->caretOffset(), 64);
+    EXPECT_EQ(w.editor()->selection(), (HexSelection{64, 0}));
     EXPECT_TRUE(recording.alerts.isEmpty());
     // Bookmarks never mark the document edited.
-    EXPECT_FALSE(w.hexDocument->isEdited());
+    EXPECT_FALSE(w.hexDocument()->isEdited());
 
     w.clearBookmarks();
     EXPECT_EQ(takeAlert(), alert("Bookmarks", "Cleared 4 bookmark(s)."));
@@ -171,7 +172,7 @@ TEST_F(BookmarkCommandsTest, BusyWindowRefusesTheEditingCommands)
     HexWindowController& w = open(iota(16));
     w.context().setBookmarks({4});
     ASSERT_TRUE(w.beginBusyStatus(QStringLiteral("Working\u2026")));
-    const QString busy = HexWindowController::busyEditingMessage;
+    const QString busy = EditRules::busyEditingText;
     w.addBookmark();
     EXPECT_EQ(takeAlert(), alert("Bookmarks", busy));
     w.showBookmarks();
@@ -186,7 +187,7 @@ TEST_F(BookmarkCommandsTest, BusyWindowRefusesTheEditingCommands)
     EXPECT_TRUE(recording.openDialogs.isEmpty());
     // Moving the caret is allowed while busy.
     w.nextBookmark();
-    EXPECT_EQ(w.editor->caretOffset(), 4);
+    EXPECT_EQ(w.editor()->caretOffset(), 4);
     EXPECT_EQ(w.context().bookmarks(), std::vector<int64_t>{4});
     w.endBusyStatus();
 }
@@ -198,7 +199,7 @@ TEST_F(BookmarkCommandsTest, ShowBookmarksOpensAReportWindow)
     EXPECT_EQ(takeAlert(), alert("Bookmarks", "No bookmarks are set."));
     w.context().setBookmarks({0, 255});
     w.showBookmarks();
-    EXPECT_TRUE(w.isBusy);
+    EXPECT_TRUE(w.isBusy());
     waitIdle(w);
     EXPECT_TRUE(recording.alerts.isEmpty());
     ASSERT_EQ(w.context().reports().count(), 1u);
@@ -241,7 +242,7 @@ TEST_F(BookmarkCommandsTest, ExportThenImportRoundTrips)
     importFile(other, file);
     EXPECT_EQ(takeAlert(), alert("Import Bookmarks", "Imported 1 bookmark(s)."));
     EXPECT_EQ(other.context().bookmarks(), std::vector<int64_t>{0});
-    EXPECT_FALSE(other.hexDocument->isEdited());
+    EXPECT_FALSE(other.hexDocument()->isEdited());
 
     importFile(other, dir.write("dupes.json", std::string("[5, 5, 3]")));
     EXPECT_EQ(takeAlert(), alert("Import Bookmarks", "Imported 2 bookmark(s)."));
@@ -300,7 +301,7 @@ TEST_F(BookmarkCommandsTest, ClosingTheWindowDuringAnImportDiscardsItsResult)
     w.context().setBookmarks({1});
     recording.answerNextFile(dir.write("list.json", std::string("[2]")));
     w.importBookmarks();
-    ASSERT_TRUE(w.isBusy);
+    ASSERT_TRUE(w.isBusy());
     controllers.back().reset();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
@@ -311,8 +312,8 @@ TEST_F(BookmarkCommandsTest, OutputsNeverOverwriteAnOpenDocument)
 {
     HexWindowController& first = open(Bytes{1, 2, 3}, "first.bin");
     HexWindowController& second = open(Bytes{4, 5}, "second.bin");
-    const fs::path firstFile = first.hexDocument->filePath();
-    const fs::path secondFile = second.hexDocument->filePath();
+    const fs::path firstFile = first.hexDocument()->filePath();
+    const fs::path secondFile = second.hexDocument()->filePath();
     HexWindowController& untitled = open(Bytes{9});
 
     const std::vector<fs::path> listed = first.protectedOutputURLs({"/x"});
@@ -349,10 +350,10 @@ TEST_F(BookmarkCommandsTest, OutputsNeverOverwriteAnOpenDocument)
 TEST_F(BookmarkCommandsTest, BackupsCopyTheBytesInMemoryAndLeaveTheDocumentAlone)
 {
     HexWindowController& w = open(Bytes{1, 2, 3, 4}, "fw.bin");
-    w.editor->setCaretOffset(0);
-    w.editor->setSelection({0, 1});
-    w.editor->replaceSelection(Bytes{0xAA});
-    ASSERT_TRUE(w.hexDocument->isEdited());
+    w.editor()->setCaretOffset(0);
+    w.editor()->setSelection({0, 1});
+    w.editor()->replaceSelection(Bytes{0xAA});
+    ASSERT_TRUE(w.hexDocument()->isEdited());
 
     recording.answerNextFile(std::nullopt);
     w.createBackupCopy();
@@ -363,7 +364,7 @@ TEST_F(BookmarkCommandsTest, BackupsCopyTheBytesInMemoryAndLeaveTheDocumentAlone
     const fs::path copy = dir.file("fw-backup.bin");
     recording.answerNextFile(copy);
     w.createBackupCopy();
-    EXPECT_TRUE(w.isBusy);
+    EXPECT_TRUE(w.isBusy());
     waitIdle(w);
     EXPECT_EQ(takeAlert(), alert("Create Backup Copy", "Saved backup: " + pathText(copy)));
     EXPECT_EQ(TempDir::read(copy), (Bytes{0xAA, 2, 3, 4}));
@@ -378,8 +379,8 @@ TEST_F(BookmarkCommandsTest, BackupsCopyTheBytesInMemoryAndLeaveTheDocumentAlone
     EXPECT_EQ(takeAlert(), alert("Save Atomic Backup", "Saved: " + pathText(bak)));
     EXPECT_EQ(TempDir::read(bak), (Bytes{0xAA, 2, 3, 4}));
 
-    EXPECT_TRUE(w.hexDocument->isEdited());
-    EXPECT_EQ(w.hexDocument->filePath(), dir.file("fw.bin"));
+    EXPECT_TRUE(w.hexDocument()->isEdited());
+    EXPECT_EQ(w.hexDocument()->filePath(), dir.file("fw.bin"));
     EXPECT_EQ(TempDir::read(dir.file("fw.bin")), (Bytes{1, 2, 3, 4}));
 
     // Busy: the runner's own alert, then the failure with 409.
@@ -419,27 +420,27 @@ TEST_F(BookmarkCommandsTest, RestoreLastSessionOffset)
     HexWindowController& w = open(iota(200), "dir with space.bin");
     const std::optional<QString> key = w.bookmarkCommands().sessionOffsetKey();
     ASSERT_TRUE(key);
-    EXPECT_EQ(*key, SessionOffsets::key(w.hexDocument->filePath()));
+    EXPECT_EQ(*key, SessionOffsets::key(w.hexDocument()->filePath()));
     EXPECT_TRUE(key->endsWith(QStringLiteral("%2Fdir%20with%20space.bin")));
     w.restoreLastSessionOffset();
     EXPECT_EQ(takeAlert(), alert("Session", "No saved offset for this file."));
 
     SessionOffsets::store(key, 100);
-    w.editor->setCaretOffset(7);
-    w.editor->setSelection({5, 3});
+    w.editor()->setCaretOffset(7);
+    w.editor()->setSelection({5, 3});
     w.restoreLastSessionOffset();
     EXPECT_TRUE(recording.alerts.isEmpty());
-    EXPECT_EQ(w.editor->caretOffset(), 100);
-    EXPECT_EQ(w.editor->selection(), (HexSelection{0, 0}));
-    EXPECT_TRUE(w.status->text().contains(QStringLiteral("0x00000064")));
+    EXPECT_EQ(w.editor()->caretOffset(), 100);
+    EXPECT_EQ(w.editor()->selection(), (HexSelection{0, 0}));
+    EXPECT_TRUE(w.statusLabel()->text().contains(QStringLiteral("0x00000064")));
     // Restoring keeps the entry; the end position is accepted.
     SessionOffsets::store(key, 200);
     w.restoreLastSessionOffset();
-    EXPECT_EQ(w.editor->caretOffset(), 200);
+    EXPECT_EQ(w.editor()->caretOffset(), 200);
     SessionOffsets::store(key, 201);
     w.restoreLastSessionOffset();
     EXPECT_EQ(takeAlert(), alert("Session", "The saved offset is outside the current file."));
-    EXPECT_EQ(w.editor->caretOffset(), 200);
+    EXPECT_EQ(w.editor()->caretOffset(), 200);
 }
 
 } // namespace

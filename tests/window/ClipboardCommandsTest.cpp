@@ -150,14 +150,14 @@ TEST_F(ClipboardCommands, CopiedHexPastesBackAsBytes)
     open(source);
     select(0, int64_t(source.size()));
     controller->copyAsHex();
-    EXPECT_TRUE(controller->isBusy);
-    EXPECT_EQ(controller->status->text(), QStringLiteral("Preparing copy as hex…"));
+    EXPECT_TRUE(controller->isBusy());
+    EXPECT_EQ(controller->statusLabel()->text(), QStringLiteral("Preparing copy as hex…"));
     waitUntilIdle();
     ASSERT_GT(clipboard().text().size(), 4'194'304);
 
     open({});
     controller->paste();
-    EXPECT_EQ(controller->status->text(), QStringLiteral("Preparing paste…"));
+    EXPECT_EQ(controller->statusLabel()->text(), QStringLiteral("Preparing paste…"));
     waitUntilIdle();
     EXPECT_EQ(bytes(), source);
     controller->performUndo();
@@ -195,8 +195,8 @@ TEST_F(ClipboardCommands, BackgroundCutDeletesExactlyTheCopiedRange)
     open(source);
     select(1, 1'048'576);
     controller->cut();
-    EXPECT_TRUE(controller->isBusy);
-    EXPECT_EQ(controller->status->text(), QStringLiteral("Preparing cut…"));
+    EXPECT_TRUE(controller->isBusy());
+    EXPECT_EQ(controller->statusLabel()->text(), QStringLiteral("Preparing cut…"));
     // The selection changes meanwhile (Select All has no busy test).
     controller->selectAll();
     waitUntilIdle();
@@ -211,7 +211,7 @@ TEST_F(ClipboardCommands, BackgroundCutRefusesWhenTheDocumentChanged)
     clipboard().setText(QStringLiteral("keep"));
     select(0, 1'048'576);
     controller->cut();
-    ASSERT_TRUE(controller->isBusy);
+    ASSERT_TRUE(controller->isBusy());
     // A change that no busy test stops (a reload replaces the bytes in place of an edit).
     const uint8_t changed = 0x99;
     controller->storage().overwrite(5, std::span<const uint8_t>(&changed, 1));

@@ -1,6 +1,7 @@
 // Saving, loading, replacing, reverting and closing through real documents in
 // the registry, real files and the safe save; questions answered by a recorder.
 #include "window/HexWindowController.h"
+#include "window/EditRules.h"
 
 #include "core/HexStorage.h"
 #include "core/SecureFileAccess.h"
@@ -58,8 +59,8 @@ protected:
     {
         for (const auto& document : documents) {
             auto* controller = controllerOf(*document);
-            if (controller && controller->isBusy) {
-                EXPECT_TRUE(QTest::qWaitFor([controller] { return !controller->isBusy; }, 20000));
+            if (controller && controller->isBusy()) {
+                EXPECT_TRUE(QTest::qWaitFor([controller] { return !controller->isBusy(); }, 20000));
             }
             document->close();
         }
@@ -102,9 +103,9 @@ protected:
     // Types bytes over the start of the document, one undoable edit each.
     static void overwrite(HexWindowController& window, const Bytes& bytes)
     {
-        window.editor->setCaretOffset(0);
-        window.editor->setSelection({0, static_cast<int64_t>(bytes.size())});
-        window.editor->replaceSelection(bytes);
+        window.editor()->setCaretOffset(0);
+        window.editor()->setSelection({0, static_cast<int64_t>(bytes.size())});
+        window.editor()->replaceSelection(bytes);
     }
 
     static Bytes contents(const HexWindowController& window)
@@ -116,7 +117,7 @@ protected:
     static void waitIdle(HexWindowController& window)
     {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isBusy; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isBusy(); }, 20000));
         QCoreApplication::processEvents();
     }
 
@@ -165,17 +166,17 @@ TEST_F(DocumentFlowsTest, SaveWritesTheEditedBytesAndClearsTheEditedMark)
     const fs::path file = dir.write("fw.bin", original);
     HexWindowController& window = open(file);
     overwrite(window, {0xDE, 0xAD});
-    ASSERT_TRUE(window.hexDocument->isEdited());
+    ASSERT_TRUE(window.hexDocument()->isEdited());
     EXPECT_TRUE(window.window()->isWindowModified());
 
     window.saveDocument();
-    EXPECT_TRUE(window.isBusy);
-    EXPECT_EQ(window.status->text(), QStringLiteral("Saving fw.bin\u2026"));
+    EXPECT_TRUE(window.isBusy());
+    EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("Saving fw.bin\u2026"));
     waitIdle(window);
 
     EXPECT_EQ(TempDir::read(file), contents(window));
     EXPECT_EQ(TempDir::read(file)[0], 0xDE);
-    EXPECT_FALSE(window.hexDocument->isEdited());
+    EXPECT_FALSE(window.hexDocument()->isEdited());
     EXPECT_FALSE(window.window()->isWindowModified());
     EXPECT_TRUE(recording.alerts.isEmpty());
     EXPECT_FALSE(temporaryFilesLeft());
@@ -211,9 +212,9 @@ TEST_F(DocumentFlowsTest, AWriteFailingMidwayKeepsTheFileAndTheEditsAndSaysWhy)
     }
     EXPECT_EQ(TempDir::read(file), original);
     EXPECT_FALSE(temporaryFilesLeft());
-    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_TRUE(window.hexDocument()->isEdited());
     EXPECT_EQ(contents(window), edited);
-    EXPECT_FALSE(window.isBusy);
+    EXPECT_FALSE(window.isBusy());
     ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("Save Failed")});
     EXPECT_EQ(lastAlertText(), QStringLiteral("Could not write the document data.\nNo space left on device."));
 
@@ -249,8 +250,8 @@ TEST_F(DocumentFlowsTest, ARewriteInPlaceIsAskedForAndCancelLeavesTheFile)
     EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("Save in Place"), QStringLiteral("Cancel")}));
     EXPECT_EQ(question.defaultButton, 1);
     EXPECT_EQ(TempDir::read(file), original);
-    EXPECT_TRUE(window.hexDocument->isEdited());
-    EXPECT_FALSE(window.isBusy);
+    EXPECT_TRUE(window.hexDocument()->isEdited());
+    EXPECT_FALSE(window.isBusy());
 
     // A failure once writing began: the file is incomplete, the document keeps every byte.
     {
@@ -264,7 +265,7 @@ TEST_F(DocumentFlowsTest, ARewriteInPlaceIsAskedForAndCancelLeavesTheFile)
     EXPECT_EQ(lastAlertText(), QStringLiteral("Could not write the document data. The file on disk is incomplete; "
                                               "the document still holds every byte. Save As can write them "
                                               "elsewhere.\nNo space left on device."));
-    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_TRUE(window.hexDocument()->isEdited());
     EXPECT_EQ(contents(window), edited);
 
     recording.answerNext(QStringLiteral("Save in Place"));
@@ -273,7 +274,7 @@ TEST_F(DocumentFlowsTest, ARewriteInPlaceIsAskedForAndCancelLeavesTheFile)
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, inode) << "rewritten in place";
-    EXPECT_FALSE(window.hexDocument->isEdited());
+    EXPECT_FALSE(window.hexDocument()->isEdited());
 }
 
 TEST_F(DocumentFlowsTest, SaveAsOntoAnotherOpenDocumentsFileIsRefusedAndWritesNothing)
@@ -294,10 +295,10 @@ TEST_F(DocumentFlowsTest, SaveAsOntoAnotherOpenDocumentsFileIsRefusedAndWritesNo
                                               "overwrite an open document or another input file."));
     EXPECT_EQ(TempDir::read(theirs), otherBytes);
     EXPECT_EQ(TempDir::read(mine), original);
-    EXPECT_EQ(window.hexDocument->filePath(), mine);
-    EXPECT_TRUE(window.hexDocument->isEdited());
-    EXPECT_FALSE(other.hexDocument->isEdited());
-    EXPECT_FALSE(window.isBusy);
+    EXPECT_EQ(window.hexDocument()->filePath(), mine);
+    EXPECT_TRUE(window.hexDocument()->isEdited());
+    EXPECT_FALSE(other.hexDocument()->isEdited());
+    EXPECT_FALSE(window.isBusy());
     EXPECT_FALSE(temporaryFilesLeft());
 }
 
@@ -313,7 +314,7 @@ TEST_F(DocumentFlowsTest, SaveWhileAnExportWritesTheFileIsRefusedUntilItEnds)
     EXPECT_EQ(lastAlertText(), QStringLiteral("Another operation is already reading or writing fw.bin. Choose a "
                                               "different destination or wait for that operation to finish."));
     EXPECT_EQ(TempDir::read(file), original);
-    EXPECT_FALSE(window.isBusy);
+    EXPECT_FALSE(window.isBusy());
 
     exportClaim->release();
     EXPECT_EQ(save(window, file), DocumentSaveResult::success);
@@ -352,25 +353,25 @@ TEST_F(DocumentFlowsTest, WhileASaveRunsItsDestinationCannotBeOpenedOrWritten)
     second.openDroppedFile(copy);
     waitIdle(second);
     EXPECT_EQ(second.storage().count(), 2);
-    EXPECT_EQ(second.hexDocument->filePath(), fs::path());
+    EXPECT_EQ(second.hexDocument()->filePath(), fs::path());
     EXPECT_EQ(save(second, copy, Document::SaveOperation::SaveAs), DocumentSaveResult::failed);
     EXPECT_EQ(alertTitles(), (QStringList{QStringLiteral("Open Dropped File Failed"), QStringLiteral("Save Failed")}));
     EXPECT_EQ(recording.alerts.value(0).informativeText,
               QStringLiteral("copy.bin is currently being written by another save or export. Wait for that operation "
                              "to finish before opening or reading it."));
-    EXPECT_TRUE(window.isBusy);
+    EXPECT_TRUE(window.isBusy());
 
     ASSERT_TRUE(finishSave());
     EXPECT_EQ(*result, DocumentSaveResult::success);
     EXPECT_EQ(TempDir::read(copy), original);
-    EXPECT_EQ(window.hexDocument->filePath(), copy);
+    EXPECT_EQ(window.hexDocument()->filePath(), copy);
     EXPECT_EQ(recording.alerts.size(), 2);
 }
 
 TEST_F(DocumentFlowsTest, SaveAsRetitlesTheWindowAndSaveOfAnUntitledDocumentAsksWhere)
 {
     HexWindowController& window = openUntitled({1, 2, 3});
-    const QString untitled = window.hexDocument->displayName();
+    const QString untitled = window.hexDocument()->displayName();
 
     // Cancelled dialog: nothing starts.
     window.saveDocument();
@@ -378,7 +379,7 @@ TEST_F(DocumentFlowsTest, SaveAsRetitlesTheWindowAndSaveOfAnUntitledDocumentAsks
     EXPECT_EQ(recording.saveDialogs[0].suggestedName, untitled);
     // Untitled, and no file chosen yet in this run: the home folder, never the working folder.
     EXPECT_EQ(recording.saveDialogs[0].directory, QDir::homePath());
-    EXPECT_FALSE(window.isBusy);
+    EXPECT_FALSE(window.isBusy());
     EXPECT_TRUE(recording.alerts.isEmpty());
 
     const fs::path target = dir.file("we[*]ird.bin");
@@ -386,8 +387,8 @@ TEST_F(DocumentFlowsTest, SaveAsRetitlesTheWindowAndSaveOfAnUntitledDocumentAsks
     window.saveDocument();
     waitIdle(window);
     EXPECT_EQ(TempDir::read(target), (Bytes{1, 2, 3}));
-    EXPECT_EQ(window.hexDocument->filePath(), target);
-    EXPECT_EQ(window.hexDocument->fileType(), HexDocument::fallbackFileType);
+    EXPECT_EQ(window.hexDocument()->filePath(), target);
+    EXPECT_EQ(window.hexDocument()->fileType(), HexDocument::fallbackFileType);
     EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("we[*][*]ird.bin[*]"));
     EXPECT_EQ(window.window()->windowFilePath(), QFile::decodeName(QByteArray::fromStdString(target.native())));
 
@@ -416,7 +417,7 @@ TEST_F(DocumentFlowsTest, SaveAndSaveAsWhileBusyAreRefused)
     window.endBusyStatus();
     EXPECT_EQ(alertTitles(),
               (QStringList{QStringLiteral("Save"), QStringLiteral("Save As"), QStringLiteral("Operation Busy")}));
-    EXPECT_EQ(recording.alerts[0].informativeText, HexWindowController::busyEditingMessage);
+    EXPECT_EQ(recording.alerts[0].informativeText, EditRules::busyEditingText);
     EXPECT_TRUE(recording.saveDialogs.isEmpty());
     EXPECT_FALSE(fs::exists(dir.file("x.bin")));
 }
@@ -437,8 +438,8 @@ TEST_F(DocumentFlowsTest, AFileChangedOnDiskIsReplacedOnlyAfterAsking)
     EXPECT_EQ(recording.alerts[0].informativeText, QStringLiteral("Saving will replace the version on disk."));
     EXPECT_EQ(recording.alerts[0].buttons, (QStringList{QStringLiteral("Save Anyway"), QStringLiteral("Cancel")}));
     EXPECT_EQ(TempDir::read(file), theirs);
-    EXPECT_TRUE(window.hexDocument->isEdited());
-    EXPECT_FALSE(window.isBusy);
+    EXPECT_TRUE(window.hexDocument()->isEdited());
+    EXPECT_FALSE(window.isBusy());
 
     recording.answerNext(QStringLiteral("Save Anyway"));
     EXPECT_EQ(save(window, file), DocumentSaveResult::success);
@@ -463,7 +464,7 @@ TEST_F(DocumentFlowsTest, AFileChangedOnDiskIsReplacedOnlyAfterAsking)
               QStringLiteral("The output file changed or was replaced by another process while the export was running. "
                              "Nothing was overwritten; choose the destination again."));
     EXPECT_EQ(TempDir::read(file), later);
-    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_TRUE(window.hexDocument()->isEdited());
     EXPECT_NO_THROW(SecureFileAccess::reserveOutputURL(file)->release());
 }
 
@@ -492,28 +493,28 @@ TEST_F(DocumentFlowsTest, ADroppedFileReplacesTheDocument)
     // Saved, so not edited, but with an undo history.
     overwrite(window, {0});
     ASSERT_EQ(save(window, first), DocumentSaveResult::success);
-    ASSERT_TRUE(window.hexDocument->undoManager().canUndo());
-    window.editor->setCaretOffset(300);
+    ASSERT_TRUE(window.hexDocument()->undoManager().canUndo());
+    window.editor()->setCaretOffset(300);
     window.context().setBookmarks({4, 9});
 
     window.openDroppedFile(second);
-    EXPECT_TRUE(window.isBusy);
+    EXPECT_TRUE(window.isBusy());
     waitIdle(window);
 
     EXPECT_TRUE(recording.alerts.isEmpty());
     EXPECT_EQ(contents(window), secondBytes);
-    EXPECT_EQ(window.editor->storage(), window.hexDocument->storage());
-    EXPECT_EQ(window.hexDocument->filePath(), second);
+    EXPECT_EQ(window.editor()->storage(), window.hexDocument()->storage());
+    EXPECT_EQ(window.hexDocument()->filePath(), second);
     EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("second.bin[*]"));
-    EXPECT_FALSE(window.hexDocument->isEdited());
-    EXPECT_EQ(window.editor->caretOffset(), 0);
-    EXPECT_EQ(window.editor->selection(), (HexSelection{0, 0}));
+    EXPECT_FALSE(window.hexDocument()->isEdited());
+    EXPECT_EQ(window.editor()->caretOffset(), 0);
+    EXPECT_EQ(window.editor()->selection(), (HexSelection{0, 0}));
     EXPECT_TRUE(window.context().bookmarks().empty());
-    EXPECT_FALSE(window.hexDocument->undoManager().canUndo());
+    EXPECT_FALSE(window.hexDocument()->undoManager().canUndo());
     EXPECT_EQ(storedOffset(first), 300);
     EXPECT_EQ(DocumentController::shared().recentDocumentURLs().front(), second);
     // The new file's recorded status is the one read: saving asks nothing.
-    EXPECT_FALSE(window.hexDocument->fileChangedOnDisk());
+    EXPECT_FALSE(window.hexDocument()->fileChangedOnDisk());
 }
 
 TEST_F(DocumentFlowsTest, DroppingAnOpenFileOrAFolderReadsNothing)
@@ -526,9 +527,9 @@ TEST_F(DocumentFlowsTest, DroppingAnOpenFileOrAFolderReadsNothing)
 
     window.openDroppedFile(mine);
     window.openDroppedFile(theirs);
-    EXPECT_FALSE(window.isBusy);
-    EXPECT_EQ(window.hexDocument->filePath(), mine);
-    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_FALSE(window.isBusy());
+    EXPECT_EQ(window.hexDocument()->filePath(), mine);
+    EXPECT_TRUE(window.hexDocument()->isEdited());
     EXPECT_EQ(DocumentController::shared().recentDocumentURLs().front(), theirs);
 
     window.openDroppedFile(dir.path());
@@ -558,15 +559,15 @@ TEST_F(DocumentFlowsTest, ReplacingAnEditedDocumentAlwaysAsks)
     EXPECT_EQ(recording.alerts[0].buttons,
               (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
     EXPECT_EQ(contents(window), edited);
-    EXPECT_TRUE(window.hexDocument->isEdited());
-    EXPECT_TRUE(window.hexDocument->undoManager().canUndo());
-    EXPECT_EQ(window.hexDocument->filePath(), first);
-    EXPECT_FALSE(window.isBusy);
+    EXPECT_TRUE(window.hexDocument()->isEdited());
+    EXPECT_TRUE(window.hexDocument()->undoManager().canUndo());
+    EXPECT_EQ(window.hexDocument()->filePath(), first);
+    EXPECT_FALSE(window.isBusy());
 
     // Save writes the old file, then the new one loads.
     recording.answerNext(QStringLiteral("Save"));
     window.openDroppedFile(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.hexDocument->filePath() == second && !window.isBusy; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.hexDocument()->filePath() == second && !window.isBusy(); }, 20000));
     EXPECT_EQ(TempDir::read(first), edited);
     EXPECT_EQ(contents(window), (Bytes{4, 4}));
     EXPECT_EQ(recording.alerts.size(), 2);
@@ -575,10 +576,10 @@ TEST_F(DocumentFlowsTest, ReplacingAnEditedDocumentAlwaysAsks)
     overwrite(window, {0x22});
     recording.answerNext(QStringLiteral("Don't Save"));
     window.openDroppedFile(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.hexDocument->filePath() == first && !window.isBusy; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.hexDocument()->filePath() == first && !window.isBusy(); }, 20000));
     EXPECT_EQ(TempDir::read(second), (Bytes{4, 4}));
     EXPECT_EQ(contents(window), edited);
-    EXPECT_FALSE(window.hexDocument->isEdited());
+    EXPECT_FALSE(window.hexDocument()->isEdited());
 }
 
 TEST_F(DocumentFlowsTest, AFailedSaveStopsTheReplacement)
@@ -592,8 +593,8 @@ TEST_F(DocumentFlowsTest, AFailedSaveStopsTheReplacement)
     window.openDroppedFile(second);
     waitIdle(window);
     EXPECT_EQ(alertTitles(), (QStringList{QStringLiteral("Replace Current Document?"), QStringLiteral("Save Failed")}));
-    EXPECT_EQ(window.hexDocument->filePath(), first);
-    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_EQ(window.hexDocument()->filePath(), first);
+    EXPECT_TRUE(window.hexDocument()->isEdited());
 }
 
 TEST_F(DocumentFlowsTest, ALoadWhileBusyOrOutlivedByItsWindowReportsWhy)
@@ -631,15 +632,15 @@ TEST_F(DocumentFlowsTest, RevertRestoresTheDiskBytesAndKeepsWhatStillFits)
     HexWindowController& window = open(file);
     overwrite(window, {1, 2, 3, 4});
     window.context().setBookmarks({10, 100, 65535});
-    window.editor->setCaretOffset(60000);
-    window.editor->setSelection({50, 20});
+    window.editor()->setCaretOffset(60000);
+    window.editor()->setSelection({50, 20});
     const Bytes shorter(original.begin(), original.begin() + 100);
     dir.write("fw.bin", shorter);
 
     // Cancel: nothing.
     recording.answerNext(QStringLiteral("Cancel"));
     window.revertDocument();
-    EXPECT_FALSE(window.isBusy);
+    EXPECT_FALSE(window.isBusy());
     EXPECT_EQ(window.storage().count(), 65536);
     ASSERT_EQ(recording.alerts.size(), 1);
     EXPECT_EQ(recording.alerts[0].messageText, QStringLiteral("Revert Changes?"));
@@ -649,11 +650,11 @@ TEST_F(DocumentFlowsTest, RevertRestoresTheDiskBytesAndKeepsWhatStillFits)
     window.revertDocument();
     waitIdle(window);
     EXPECT_EQ(contents(window), shorter);
-    EXPECT_EQ(window.editor->storage(), window.hexDocument->storage());
-    EXPECT_FALSE(window.hexDocument->isEdited());
-    EXPECT_FALSE(window.hexDocument->undoManager().canUndo());
-    EXPECT_EQ(window.editor->caretOffset(), 100);
-    EXPECT_EQ(window.editor->selection(), (HexSelection{50, 20}));
+    EXPECT_EQ(window.editor()->storage(), window.hexDocument()->storage());
+    EXPECT_FALSE(window.hexDocument()->isEdited());
+    EXPECT_FALSE(window.hexDocument()->undoManager().canUndo());
+    EXPECT_EQ(window.editor()->caretOffset(), 100);
+    EXPECT_EQ(window.editor()->selection(), (HexSelection{50, 20}));
     EXPECT_EQ(window.context().bookmarks(), (std::vector<int64_t>{10, 100}));
     EXPECT_FALSE(storedOffset(file).has_value());
     EXPECT_EQ(recording.alerts.size(), 2);
@@ -670,14 +671,14 @@ TEST_F(DocumentFlowsTest, ReloadReadsAnUneditedDocumentWithoutAsking)
 {
     const fs::path file = dir.write("fw.bin", original);
     HexWindowController& window = open(file);
-    window.editor->setCaretOffset(77);
+    window.editor()->setCaretOffset(77);
     const Bytes changed = randomBytes(500, 9);
     dir.write("fw.bin", changed);
 
     window.reloadFromDisk();
     waitIdle(window);
     EXPECT_EQ(contents(window), changed);
-    EXPECT_EQ(window.editor->caretOffset(), 0);
+    EXPECT_EQ(window.editor()->caretOffset(), 0);
     EXPECT_EQ(storedOffset(file), 77);
     ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("Reload from Disk")});
     EXPECT_EQ(lastAlertText(), QStringLiteral("Reloaded: fw.bin"));
@@ -686,9 +687,9 @@ TEST_F(DocumentFlowsTest, ReloadReadsAnUneditedDocumentWithoutAsking)
     overwrite(window, {0});
     recording.answerNext(QStringLiteral("Cancel"));
     window.reloadFromDisk();
-    EXPECT_FALSE(window.isBusy);
+    EXPECT_FALSE(window.isBusy());
     EXPECT_EQ(alertTitles().last(), QStringLiteral("Replace Current Document?"));
-    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_TRUE(window.hexDocument()->isEdited());
 }
 
 TEST_F(DocumentFlowsTest, CommandsOnAnUntitledDocumentSayThereIsNoFile)
@@ -705,7 +706,7 @@ TEST_F(DocumentFlowsTest, CommandsOnAnUntitledDocumentSayThereIsNoFile)
     EXPECT_EQ(alertTitles(), (QStringList{QStringLiteral("Reload from Disk"), QStringLiteral("Revert"),
                                           QStringLiteral("Revert"), QStringLiteral("Show in File Manager"),
                                           QStringLiteral("Copy File Path")}));
-    EXPECT_EQ(recording.alerts[1].informativeText, HexWindowController::busyEditingMessage);
+    EXPECT_EQ(recording.alerts[1].informativeText, EditRules::busyEditingText);
     for (int i : {0, 2, 3, 4})
         EXPECT_EQ(recording.alerts[i].informativeText, DocumentFlowRules::noFilePathMessage);
 }
@@ -742,9 +743,9 @@ TEST_F(DocumentFlowsTest, ClosingAnEditedDocumentAlwaysAsks)
 {
     const fs::path file = dir.write("fw.bin", original);
     HexWindowController& window = open(file);
-    std::weak_ptr<HexDocument> document = window.hexDocument;
+    std::weak_ptr<HexDocument> document = window.hexDocument();
     overwrite(window, {0x33});
-    window.editor->setCaretOffset(4096);
+    window.editor()->setCaretOffset(4096);
     QPointer<HexDocumentWindow> shown = window.window();
 
     recording.answerNext(QStringLiteral("Cancel"));
@@ -755,7 +756,7 @@ TEST_F(DocumentFlowsTest, ClosingAnEditedDocumentAlwaysAsks)
               QStringLiteral("Do you want to save the changes made to the document \u201Cfw.bin\u201D?"));
     EXPECT_EQ(recording.alerts[0].informativeText, QStringLiteral("Your changes will be lost if you don't save them."));
     EXPECT_TRUE(DocumentController::shared().contains(document.lock().get()));
-    EXPECT_TRUE(window.hexDocument->isEdited());
+    EXPECT_TRUE(window.hexDocument()->isEdited());
     EXPECT_FALSE(storedOffset(file).has_value());
 
     recording.answerNext(QStringLiteral("Don't Save"));
@@ -771,7 +772,7 @@ TEST_F(DocumentFlowsTest, SaveInTheCloseQuestionClosesOnlyAfterTheSaveSucceeded)
 {
     const fs::path file = dir.write("fw.bin", original);
     HexWindowController& window = open(file);
-    const HexDocument* document = window.hexDocument.get();
+    const HexDocument* document = window.hexDocument().get();
     overwrite(window, {0x44});
     const Bytes edited = contents(window);
     QPointer<HexDocumentWindow> shown = window.window();
@@ -795,7 +796,7 @@ TEST_F(DocumentFlowsTest, SaveInTheCloseQuestionClosesOnlyAfterTheSaveSucceeded)
 TEST_F(DocumentFlowsTest, ABusyWindowRefusesToCloseAndAnUnchangedOneClosesWithoutAsking)
 {
     HexWindowController& window = openUntitled({1, 2});
-    const HexDocument* document = window.hexDocument.get();
+    const HexDocument* document = window.hexDocument().get();
     QPointer<HexDocumentWindow> shown = window.window();
     ASSERT_TRUE(window.beginBusyStatus(QStringLiteral("Working")));
     EXPECT_FALSE(shown->close());

@@ -47,7 +47,7 @@ protected:
         const auto span = controller->storage().bytes();
         return Bytes(span.begin(), span.end());
     }
-    HexEditorView& view() const { return *controller->editor; }
+    HexEditorView& view() const { return *controller->editor(); }
     void select(int64_t start, int64_t length)
     {
         view().setCaretOffset(start);
@@ -65,8 +65,8 @@ protected:
     // Runs queued completions until the window is no longer busy.
     void waitUntilIdle()
     {
-        if (controller && controller->isBusy) {
-            ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->isBusy; }, 20000));
+        if (controller && controller->isBusy()) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->isBusy(); }, 20000));
         }
         QCoreApplication::processEvents();
     }

@@ -1,4 +1,5 @@
 #include "EditingCommandsFixture.h"
+#include "window/EditRules.h"
 #include "window/WindowPrompts.h"
 
 #include "support/TempDir.h"
@@ -54,10 +55,10 @@ TEST_F(EditingCommands, SelectionRefusals)
     controller->invertSelection();
     EXPECT_EQ(lastAlertText(), QStringLiteral("Select one or more bytes first."));
     select(0, 3);
-    controller->isBusy = true;
+    ASSERT_TRUE(controller->beginBusyStatus(QStringLiteral("Working")));
     controller->reverseSelection();
-    EXPECT_EQ(lastAlertText(), HexWindowController::busyEditingMessage);
-    controller->isBusy = false;
+    EXPECT_EQ(lastAlertText(), EditRules::busyEditingText);
+    controller->endBusyStatus();
     answerForm(QStringLiteral("OK"), {QStringLiteral("hello")}, {1});
     controller->xorSelection();
     EXPECT_EQ(recording.alertTitles().last(), QStringLiteral("XOR Selection"));
@@ -125,14 +126,14 @@ TEST_F(EditingCommands, LargeTransformRunsInTheBackground)
     open(Bytes(1'048'576, 0x0F));
     select(0, 1'048'575);
     controller->invertSelection();
-    EXPECT_FALSE(controller->isBusy);
+    EXPECT_FALSE(controller->isBusy());
     EXPECT_EQ(bytes()[0], 0xF0);
     EXPECT_EQ(bytes().back(), 0x0F);
 
     select(0, 1'048'576);
     controller->fillSelectionWithZero();
-    EXPECT_TRUE(controller->isBusy);
-    EXPECT_EQ(controller->status->text(), QStringLiteral("Filling selection…"));
+    EXPECT_TRUE(controller->isBusy());
+    EXPECT_EQ(controller->statusLabel()->text(), QStringLiteral("Filling selection…"));
     waitUntilIdle();
     EXPECT_EQ(bytes(), Bytes(1'048'576, 0));
     EXPECT_EQ(caret(), 0);
@@ -208,7 +209,7 @@ TEST_F(EditingCommands, InsertAndAppendFiles)
     view().setCaretOffset(1);
     recording.answerNextFile(file);
     controller->insertFileAtOffset();
-    EXPECT_TRUE(controller->isBusy);
+    EXPECT_TRUE(controller->isBusy());
     waitUntilIdle();
     EXPECT_EQ(bytes(), (Bytes{1, 0xAA, 0xBB, 2, 3}));
     EXPECT_EQ(caret(), 3);
@@ -327,13 +328,13 @@ TEST_F(EditingCommands, GeneratorRunsAtOnceBelowTheThreshold)
     };
     controller->context().prompts().generateRepeatedBytes(pattern, 1'048'575, QStringLiteral("Generating…"), record);
     EXPECT_EQ(delivered, 1'048'575);
-    EXPECT_FALSE(controller->isBusy);
+    EXPECT_FALSE(controller->isBusy());
 
     delivered.reset();
     controller->context().prompts().generateRepeatedBytes(pattern, 1'048'576, QStringLiteral("Generating…"), record);
     EXPECT_FALSE(delivered);
-    EXPECT_TRUE(controller->isBusy);
-    EXPECT_EQ(controller->status->text(), QStringLiteral("Generating…"));
+    EXPECT_TRUE(controller->isBusy());
+    EXPECT_EQ(controller->statusLabel()->text(), QStringLiteral("Generating…"));
 
     // A second generation while busy: the runner's alert, then 409.
     std::optional<int64_t> code;
@@ -399,7 +400,7 @@ TEST_F(EditingCommands, EditAnsweredAfterALoadStartedIsRefused)
         EXPECT_FALSE(document->isEdited());
         ASSERT_FALSE(recording.alerts.isEmpty());
         EXPECT_EQ(recording.alerts.last().messageText, c.title);
-        EXPECT_EQ(lastAlertText(), HexWindowController::busyEditingMessage);
+        EXPECT_EQ(lastAlertText(), EditRules::busyEditingText);
         recording.onForm = nullptr;
         recording.onAlert = nullptr;
         waitUntilIdle();

@@ -131,7 +131,7 @@ TEST_F(ExportCommandsTest, EachExportWritesItsFile)
          [&](const std::string& file) { EXPECT_NE(file.find("other.bin"), std::string::npos); }},
     };
     HexWindowController& c = open();
-    c.editor->setSelection({16, 40});
+    c.editor()->setSelection({16, 40});
     qsizetype alerts = 0;
     for (const auto& row : rows) {
         const auto destination = folder.file(std::string("out-") + row.suggestedName);
@@ -143,7 +143,7 @@ TEST_F(ExportCommandsTest, EachExportWritesItsFile)
         ASSERT_EQ(recording.saveDialogs.size(), 1) << row.title;
         EXPECT_EQ(recording.saveDialogs[0].title, row.title);
         EXPECT_EQ(recording.saveDialogs[0].suggestedName, row.suggestedName);
-        EXPECT_EQ(c.status->text(), row.status);
+        EXPECT_EQ(c.statusLabel()->text(), row.status);
         ASSERT_TRUE(waitForAlerts(++alerts)) << row.title;
         EXPECT_EQ(recording.alerts.back().messageText, row.title);
         EXPECT_EQ(recording.alerts.back().informativeText, "Saved: " + QString::fromStdString(destination.string()));
@@ -181,7 +181,7 @@ TEST_F(ExportCommandsTest, ProtectedDestinationsAndRefusals)
     EXPECT_TRUE(recording.saveDialogs.isEmpty());
 
     // No selection and the caret after the last byte: refused before any dialog.
-    c.editor->setCaretOffset(int64_t(bytes.size()));
+    c.editor()->setCaretOffset(int64_t(bytes.size()));
     for (auto [action, title] : {std::pair{&HexWindowController::exportSelection, "Export Selection"},
                                  std::pair{&HexWindowController::exportSelectionHexDump, "Export Selection Hex Dump"}}) {
         recording.alerts.clear();
@@ -193,7 +193,7 @@ TEST_F(ExportCommandsTest, ProtectedDestinationsAndRefusals)
     EXPECT_TRUE(recording.saveDialogs.isEmpty());
 
     // The caret on the last byte exports exactly that byte.
-    c.editor->setCaretOffset(int64_t(bytes.size()) - 1);
+    c.editor()->setCaretOffset(int64_t(bytes.size()) - 1);
     recording.alerts.clear();
     recording.answerNextFile(folder.file("last.bin"));
     c.exportSelection();

@@ -1,4 +1,5 @@
 #include "EditingCommandsFixture.h"
+#include "window/EditRules.h"
 
 #include "../tools/RomFixtures.h"
 #include "core/HexText.h"
@@ -104,7 +105,7 @@ TEST_F(FirmwareCommands, ACPIValidateAndFix)
     recording.alerts.clear();
     controller->fixACPIChecksum();
     EXPECT_EQ(titles(), QStringList{QStringLiteral("Fix ACPI Checksum")});
-    EXPECT_EQ(lastAlertText(), HexWindowController::busyEditingMessage);
+    EXPECT_EQ(lastAlertText(), EditRules::busyEditingText);
     controller->endBusyStatus();
 }
 
@@ -273,7 +274,7 @@ TEST_F(FirmwareCommands, EditAnsweredAfterALoadStartedIsRefused)
         ASSERT_TRUE(loading);
         EXPECT_EQ(bytes(), original);
         EXPECT_EQ(recording.alerts.last().messageText, c.title);
-        EXPECT_EQ(lastAlertText(), HexWindowController::busyEditingMessage);
+        EXPECT_EQ(lastAlertText(), EditRules::busyEditingText);
         recording.onAlert = nullptr;
         waitUntilIdle();
         EXPECT_EQ(bytes(), TempDir::read(other));

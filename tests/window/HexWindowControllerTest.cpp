@@ -90,23 +90,23 @@ TEST_F(WindowTest, BuildsToolbarViewAndStatusLinesAtTheDefaultSize)
     HexWindowController& c = open(iota(4));
     HexDocumentWindow* window = c.window();
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->findChild<HexEditorView*>("hexEditorView"), c.editor);
-    EXPECT_EQ(window->findChild<ElidedLabel*>("statusLabel"), c.status);
-    EXPECT_EQ(window->findChild<ElidedLabel*>("inspectorLabel"), c.inspector);
-    EXPECT_EQ(c.editor->storage(), document->storage());
-    EXPECT_EQ(c.editor->delegate(), &c);
-    EXPECT_EQ(c.editor->maximumByteCount(), QuorvaneResourceLimits::maximumDocumentByteCount());
+    EXPECT_EQ(window->findChild<HexEditorView*>("hexEditorView"), c.editor());
+    EXPECT_EQ(window->findChild<ElidedLabel*>("statusLabel"), c.statusLabel());
+    EXPECT_EQ(window->findChild<ElidedLabel*>("inspectorLabel"), c.inspectorLabel());
+    EXPECT_EQ(c.editor()->storage(), document->storage());
+    EXPECT_EQ(c.editor()->delegate(), &c);
+    EXPECT_EQ(c.editor()->maximumByteCount(), QuorvaneResourceLimits::maximumDocumentByteCount());
 
     const QStringList titles{"Find", "Replace", "Go To", "Range", "Insert", "Fill", "Compare", "Strings", "Bookmark",
                              "Checksums", "Frequency", "Insert/Overwrite"};
     const QStringList actions{"find", "replace", "goToOffset", "selectRange", "insertBytes", "fillSelection",
                               "compareWithFile", "exportASCIIStrings", "addBookmark", "showChecksums",
                               "showByteFrequency", "toggleInsertMode"};
-    ASSERT_EQ(c.toolbarButtons.size(), 12);
+    ASSERT_EQ(c.toolbarButtons().size(), 12);
     for (qsizetype i = 0; i < 12; ++i) {
-        EXPECT_EQ(c.toolbarButtons[i]->text(), titles[i]);
-        EXPECT_EQ(c.toolbarButtons[i]->objectName(), actions[i]);
-        EXPECT_EQ(c.toolbarButtons[i]->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(c.toolbarButtons()[i]->text(), titles[i]);
+        EXPECT_EQ(c.toolbarButtons()[i]->objectName(), actions[i]);
+        EXPECT_EQ(c.toolbarButtons()[i]->focusPolicy(), Qt::NoFocus);
     }
 
     // The content area, not the frame, has the default size; the window starts at (100, 100).
@@ -120,13 +120,13 @@ TEST_F(WindowTest, BuildsToolbarViewAndStatusLinesAtTheDefaultSize)
     // Geometry: toolbar on top, the lines 8 above the bottom, the inspector right of the centre.
     const QRect toolbar = window->findChild<QWidget*>("toolbar")->geometry();
     EXPECT_EQ(toolbar, QRect(0, 0, 1120, 44));
-    EXPECT_EQ(c.status->geometry().bottom() + 1, 760 - 8);
-    EXPECT_EQ(c.status->x(), 12);
-    EXPECT_GE(c.inspector->x(), 1120 / 2 + 8);
-    EXPECT_EQ(c.inspector->geometry().right() + 1, 1120 - 12);
-    EXPECT_EQ(c.editor->geometry().top(), 44);
-    EXPECT_EQ(c.editor->geometry().bottom() + 1, c.status->y() - 4);
-    EXPECT_EQ(c.editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(c.statusLabel()->geometry().bottom() + 1, 760 - 8);
+    EXPECT_EQ(c.statusLabel()->x(), 12);
+    EXPECT_GE(c.inspectorLabel()->x(), 1120 / 2 + 8);
+    EXPECT_EQ(c.inspectorLabel()->geometry().right() + 1, 1120 - 12);
+    EXPECT_EQ(c.editor()->geometry().top(), 44);
+    EXPECT_EQ(c.editor()->geometry().bottom() + 1, c.statusLabel()->y() - 4);
+    EXPECT_EQ(c.editor()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // The narrowest window (the toolbar's buttons decide) lets the inspector give way first.
     const int narrow = c.dropView()->minimumWidth();
@@ -136,12 +136,12 @@ TEST_F(WindowTest, BuildsToolbarViewAndStatusLinesAtTheDefaultSize)
     ASSERT_EQ(c.dropView()->width(), narrow);
     c.dropView()->layout()->invalidate();
     c.dropView()->layout()->activate();
-    EXPECT_LE(c.inspector->width(), narrow - 12 - (narrow / 2 + 8));
-    EXPECT_GE(c.inspector->x(), narrow / 2 + 8);
-    EXPECT_LE(c.status->geometry().right() + 1, c.inspector->x() - 12);
+    EXPECT_LE(c.inspectorLabel()->width(), narrow - 12 - (narrow / 2 + 8));
+    EXPECT_GE(c.inspectorLabel()->x(), narrow / 2 + 8);
+    EXPECT_LE(c.statusLabel()->geometry().right() + 1, c.inspectorLabel()->x() - 12);
 
     c.showWindow();
-    EXPECT_TRUE(c.hasPresentedInitialWindow);
+    EXPECT_TRUE(c.hasPresentedInitialWindow());
     EXPECT_TRUE(window->isVisible());
 }
 
@@ -159,8 +159,8 @@ TEST_F(WindowTest, StoredBytesPerRowAndInsertModeAreApplied)
         defaults.setValue(WindowDefaults::insertModeKey, row.expected == 32);
         defaults.sync();
         HexWindowController& c = open(iota(4));
-        EXPECT_EQ(c.editor->bytesPerRow(), row.expected) << row.stored.toString().toStdString();
-        EXPECT_EQ(c.editor->insertMode(), row.expected == 32);
+        EXPECT_EQ(c.editor()->bytesPerRow(), row.expected) << row.stored.toString().toStdString();
+        EXPECT_EQ(c.editor()->insertMode(), row.expected == 32);
     }
 }
 
@@ -179,14 +179,14 @@ TEST_F(WindowTest, UndoDepthFollowsTheDocumentLimit)
 TEST_F(WindowTest, StatusAndInspectorLinesFollowTheCaret)
 {
     HexWindowController& c = open({0xDE, 0xAD, 0xBE, 0xEF});
-    EXPECT_EQ(c.status->text(), "Size: 4 bytes  |  Offset: 0x00000000  |  Mode: Overwrite  |  Selection: 0");
-    EXPECT_EQ(c.status->toolTip(), c.status->text());
-    EXPECT_TRUE(c.inspector->text().startsWith("UInt8: 222  |  Int8: -34"));
-    c.editor->setCaretOffset(4);
-    c.editor->setSelection({1, 9}); // shown as stored
-    EXPECT_EQ(c.status->text(), "Size: 4 bytes  |  Offset: 0x00000004  |  Mode: Overwrite  |  Selection: 9");
-    EXPECT_EQ(c.inspector->text(), "EOF");
-    EXPECT_EQ(c.inspector->toolTip(), "EOF");
+    EXPECT_EQ(c.statusLabel()->text(), "Size: 4 bytes  |  Offset: 0x00000000  |  Mode: Overwrite  |  Selection: 0");
+    EXPECT_EQ(c.statusLabel()->toolTip(), c.statusLabel()->text());
+    EXPECT_TRUE(c.inspectorLabel()->text().startsWith("UInt8: 222  |  Int8: -34"));
+    c.editor()->setCaretOffset(4);
+    c.editor()->setSelection({1, 9}); // shown as stored
+    EXPECT_EQ(c.statusLabel()->text(), "Size: 4 bytes  |  Offset: 0x00000004  |  Mode: Overwrite  |  Selection: 9");
+    EXPECT_EQ(c.inspectorLabel()->text(), "EOF");
+    EXPECT_EQ(c.inspectorLabel()->toolTip(), "EOF");
 }
 
 // ---- Busy state and runners --------------------------------------------------
@@ -197,24 +197,24 @@ TEST_F(WindowTest, SecondOperationWhileBusyIsRefusedWith409)
     QSignalSpy state(&c, &HexWindowController::stateChanged);
     Gate gate;
     std::optional<BackgroundResult<int>> first;
-    c.runBackgroundTask(
+    c.context().runBackgroundTask(
         "Working…",
         [&gate] {
             gate.wait();
             return 7;
         },
         [&](BackgroundResult<int> result) { first = std::move(result); });
-    EXPECT_TRUE(c.isBusy);
+    EXPECT_TRUE(c.isBusy());
     EXPECT_GE(state.count(), 1);
-    EXPECT_EQ(c.status->text(), "Working…");
-    EXPECT_NE(c.status->toolTip(), "Working…"); // the tool tip keeps the last full line
-    EXPECT_FALSE(c.editor->isEditingEnabled());
-    for (QPushButton* button : c.toolbarButtons)
+    EXPECT_EQ(c.statusLabel()->text(), "Working…");
+    EXPECT_NE(c.statusLabel()->toolTip(), "Working…"); // the tool tip keeps the last full line
+    EXPECT_FALSE(c.editor()->isEditingEnabled());
+    for (QPushButton* button : c.toolbarButtons())
         EXPECT_FALSE(button->isEnabled());
 
     std::optional<BackgroundResult<std::monostate>> second;
     bool workRan = false;
-    c.runBackgroundSnapshotTask(
+    c.context().runBackgroundSnapshotTask(
         "Other…", std::nullopt, [&](ByteView) { workRan = true; },
         [&](BackgroundResult<std::monostate> result) { second = std::move(result); });
     ASSERT_TRUE(second.has_value()); // at once, before the runner returned
@@ -234,10 +234,10 @@ TEST_F(WindowTest, SecondOperationWhileBusyIsRefusedWith409)
     EXPECT_FALSE(workRan);
     ASSERT_TRUE(succeeded(*first));
     EXPECT_EQ(std::get<int>(*first), 7);
-    EXPECT_FALSE(c.isBusy);
-    EXPECT_TRUE(c.editor->isEditingEnabled());
-    EXPECT_TRUE(c.toolbarButtons.front()->isEnabled());
-    EXPECT_TRUE(c.status->text().startsWith("Size: 64 bytes"));
+    EXPECT_FALSE(c.isBusy());
+    EXPECT_TRUE(c.editor()->isEditingEnabled());
+    EXPECT_TRUE(c.toolbarButtons().front()->isEnabled());
+    EXPECT_TRUE(c.statusLabel()->text().startsWith("Size: 64 bytes"));
 }
 
 TEST_F(WindowTest, ClosingTheWindowDuringWorkGives410)
@@ -246,7 +246,7 @@ TEST_F(WindowTest, ClosingTheWindowDuringWorkGives410)
     Gate gate;
     std::optional<BackgroundResult<int>> outcome;
     QPointer<HexWindowController> watched = controller.get();
-    controller->runBackgroundTask(
+    controller->context().runBackgroundTask(
         "Working…",
         [&gate] {
             gate.wait();
@@ -270,13 +270,13 @@ TEST_F(WindowTest, WorkErrorsArriveAfterTheBusyStateEnded)
     HexWindowController& c = open(iota(16));
     std::vector<std::pair<bool, QuorvaneError>> seen;
     const auto record = [&](auto result) {
-        seen.emplace_back(c.isBusy, std::get<QuorvaneError>(result));
+        seen.emplace_back(c.isBusy(), std::get<QuorvaneError>(result));
     };
-    c.runBackgroundTask("A", []() -> int { throw QuorvaneError::app(1234, "Boom"); }, record);
+    c.context().runBackgroundTask("A", []() -> int { throw QuorvaneError::app(1234, "Boom"); }, record);
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }, 10000));
-    c.runBackgroundTask("B", []() -> int { throw std::bad_alloc(); }, record);
+    c.context().runBackgroundTask("B", []() -> int { throw std::bad_alloc(); }, record);
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 10000));
-    c.runBackgroundTask("C", []() -> int { throw std::runtime_error("odd"); }, record);
+    c.context().runBackgroundTask("C", []() -> int { throw std::runtime_error("odd"); }, record);
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, 10000));
     for (const auto& [busy, error] : seen)
         EXPECT_FALSE(busy);
@@ -291,7 +291,7 @@ TEST_F(WindowTest, SnapshotRunnersHandTheWorkTheNormalizedRange)
     HexWindowController& c = open(iota(50));
     const auto run = [&](std::optional<HexSelection> selection) {
         std::optional<BackgroundResult<std::vector<uint8_t>>> out;
-        c.runBackgroundSnapshotTask(
+        c.context().runBackgroundSnapshotTask(
             "Reading…", selection, [](ByteView bytes) { return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size()); },
             [&](auto result) { out = std::move(result); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return out.has_value(); }, 10000));
@@ -311,7 +311,7 @@ TEST_F(WindowTest, SnapshotRunnersHandTheWorkTheNormalizedRange)
     // The work sees the bytes as they were when it started, even after an edit.
     Gate gate;
     std::optional<BackgroundResult<uint8_t>> seen;
-    c.runBackgroundSnapshotTask(
+    c.context().runBackgroundSnapshotTask(
         "Reading…", std::nullopt,
         [&gate](ByteView bytes) {
             gate.wait();
@@ -335,7 +335,7 @@ TEST_F(WindowTest, SmallSelectionMutationsRunAtOnceLargeOnesInTheBackground)
 
     bool done = false;
     c.context().edits().runSelectionMutation("Inverting selection…", {0, threshold - 1}, invert, [&](auto result) {
-        EXPECT_FALSE(c.isBusy);
+        EXPECT_FALSE(c.isBusy());
         EXPECT_TRUE(c.context().edits().applyCompletedSelectionMutation(result, {0, threshold - 1}, "Invert Selection"));
         done = true;
     });
@@ -343,14 +343,14 @@ TEST_F(WindowTest, SmallSelectionMutationsRunAtOnceLargeOnesInTheBackground)
     EXPECT_EQ(c.storage().at(threshold - 2), 0xF0);
     EXPECT_EQ(c.storage().at(threshold - 1), 0x0F);
     EXPECT_EQ(undo().undoActionName(), "Invert Selection");
-    EXPECT_EQ(c.editor->selection(), (HexSelection{0, threshold - 1}));
-    c.editor->setSelection({3, 3});
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{0, threshold - 1}));
+    c.editor()->setSelection({3, 3});
     c.performUndo();
     EXPECT_EQ(c.storage().at(threshold - 2), 0x0F);
-    EXPECT_EQ(c.editor->selection(), (HexSelection{0, 0}));
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{0, 0}));
     c.performRedo();
     EXPECT_EQ(c.storage().at(threshold - 2), 0xF0);
-    EXPECT_EQ(c.editor->selection(), (HexSelection{3, 3}));
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{3, 3}));
 
     done = false;
     c.context().edits().runSelectionMutation("Inverting selection…", {0, threshold}, invert, [&](auto result) {
@@ -358,12 +358,12 @@ TEST_F(WindowTest, SmallSelectionMutationsRunAtOnceLargeOnesInTheBackground)
         done = true;
     });
     EXPECT_FALSE(done);
-    EXPECT_TRUE(c.isBusy);
-    EXPECT_EQ(c.status->text(), "Inverting selection…");
+    EXPECT_TRUE(c.isBusy());
+    EXPECT_EQ(c.statusLabel()->text(), "Inverting selection…");
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     EXPECT_EQ(c.storage().at(0), 0x0F);
     EXPECT_EQ(c.storage().at(threshold - 1), 0xF0);
-    EXPECT_EQ(c.editor->selection(), (HexSelection{0, threshold}));
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{0, threshold}));
 }
 
 TEST_F(WindowTest, ApplyingAMutationResult)
@@ -389,11 +389,11 @@ TEST_F(WindowTest, ApplyingAMutationResult)
 TEST_F(WindowTest, TypedEditUndoesAndRedoesWithCaretAndSelection)
 {
     HexWindowController& c = open(std::vector<uint8_t>(8, 0x41));
-    c.editor->setCaretOffset(5);
-    c.editor->setSelection({5, 0});
-    QTest::keyClicks(c.editor, "7e");
+    c.editor()->setCaretOffset(5);
+    c.editor()->setSelection({5, 0});
+    QTest::keyClicks(c.editor(), "7e");
     EXPECT_EQ(c.storage().at(5), 0x7E);
-    EXPECT_EQ(c.editor->caretOffset(), 6);
+    EXPECT_EQ(c.editor()->caretOffset(), 6);
     EXPECT_FALSE(c.context().edits().hasAnnouncedEdit());
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(undo().undoCount(), 1); // the two digits are one step
@@ -401,8 +401,8 @@ TEST_F(WindowTest, TypedEditUndoesAndRedoesWithCaretAndSelection)
     for (int round = 0; round < 2; ++round) {
         c.performUndo();
         EXPECT_EQ(c.storage().at(5), 0x41);
-        EXPECT_EQ(c.editor->caretOffset(), 5);
-        EXPECT_EQ(c.editor->selection(), (HexSelection{5, 0}));
+        EXPECT_EQ(c.editor()->caretOffset(), 5);
+        EXPECT_EQ(c.editor()->selection(), (HexSelection{5, 0}));
         EXPECT_EQ(undo().redoActionName(), "Edit");
         EXPECT_FALSE(document->isEdited());
         c.performRedo();
@@ -415,26 +415,26 @@ TEST_F(WindowTest, LengthChangingEditsCarryTheBookmarks)
 {
     HexWindowController& c = open(iota(40));
     c.context().setBookmarks({4, 20, 30});
-    c.editor->setCaretOffset(7);
-    c.editor->setSelection({7, 2});
+    c.editor()->setCaretOffset(7);
+    c.editor()->setSelection({7, 2});
     // A command inserts 3 bytes at 10.
     const bool registered = c.context().edits().registerUndoEdit(10, 0, 3, "Insert Bytes");
     c.storage().insert(10, std::vector<uint8_t>{0xA, 0xB, 0xC});
     c.context().edits().adjustBookmarksForEdit(10, 0, 3);
     c.context().edits().markManualEdit(13, {10, 3}, registered);
     EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{4, 23, 33}));
-    EXPECT_EQ(c.editor->selection(), (HexSelection{10, 3}));
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{10, 3}));
 
     c.performUndo();
     EXPECT_EQ(contents(c), iota(40));
     EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{4, 20, 30}));
-    EXPECT_EQ(c.editor->caretOffset(), 7);
-    EXPECT_EQ(c.editor->selection(), (HexSelection{7, 2}));
+    EXPECT_EQ(c.editor()->caretOffset(), 7);
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{7, 2}));
     c.performRedo();
     EXPECT_EQ(c.storage().count(), 43);
     EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{4, 23, 33}));
-    EXPECT_EQ(c.editor->caretOffset(), 13);
-    EXPECT_EQ(c.editor->selection(), (HexSelection{10, 3}));
+    EXPECT_EQ(c.editor()->caretOffset(), 13);
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{10, 3}));
 
     // A deletion drops a bookmark; undo brings it back. A same-length edit keeps them.
     c.context().setBookmarks({5, 10, 20});
@@ -458,8 +458,8 @@ TEST_F(WindowTest, SnapshotUndoRestoresTheWholeBufferAndClampsState)
 {
     HexWindowController& c = open(iota(32));
     c.context().setBookmarks({0, 16, 32});
-    c.editor->setCaretOffset(30);
-    c.editor->setSelection({20, 12});
+    c.editor()->setCaretOffset(30);
+    c.editor()->setSelection({20, 12});
     // A crop to [8, 12).
     const bool registered = c.context().edits().registerUndoSnapshot("Crop to Selection", 4);
     ASSERT_TRUE(registered);
@@ -472,12 +472,12 @@ TEST_F(WindowTest, SnapshotUndoRestoresTheWholeBufferAndClampsState)
     c.performUndo();
     EXPECT_EQ(contents(c), iota(32));
     EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{0, 16, 32}));
-    EXPECT_EQ(c.editor->caretOffset(), 30);
-    EXPECT_EQ(c.editor->selection(), (HexSelection{20, 12}));
+    EXPECT_EQ(c.editor()->caretOffset(), 30);
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{20, 12}));
     c.performRedo();
     EXPECT_EQ(c.storage().count(), 4);
     EXPECT_EQ(c.context().bookmarks(), (std::vector<int64_t>{0, 4}));
-    EXPECT_EQ(c.editor->selection(), (HexSelection{0, 4}));
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{0, 4}));
 
     // A record that no longer fits the document is clamped: a stored selection past
     // the end is shortened and a caret beyond it becomes the end.
@@ -488,8 +488,8 @@ TEST_F(WindowTest, SnapshotUndoRestoresTheWholeBufferAndClampsState)
     stray.selection = {2, 50};
     c.context().edits().restoreEditRecord(stray, "Edit");
     EXPECT_EQ(c.storage().count(), 5);
-    EXPECT_EQ(c.editor->caretOffset(), 5);
-    EXPECT_EQ(c.editor->selection(), (HexSelection{2, 3}));
+    EXPECT_EQ(c.editor()->caretOffset(), 5);
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{2, 3}));
 }
 
 TEST_F(WindowTest, RecordsOverTheLimitDropTheHistoryAndKeepTheDocumentEdited)
@@ -533,21 +533,21 @@ TEST_F(WindowTest, EditorEditsWithoutARecordMarkTheDocument)
 {
     HexWindowController& c = open(iota(4));
     // Unannounced on a clean document marks it; announced without a record always does.
-    c.hexEditorDidEdit(*c.editor);
+    c.hexEditorDidEdit(*c.editor());
     EXPECT_TRUE(document->isEdited());
     document->undoManager().markSaved();
     undo().disableUndoRegistration();
-    c.hexEditorWillEdit(*c.editor, 0, 1, 1, "Edit");
+    c.hexEditorWillEdit(*c.editor(), 0, 1, 1, "Edit");
     undo().enableUndoRegistration();
     EXPECT_TRUE(c.context().edits().hasAnnouncedEdit());
-    c.hexEditorDidEdit(*c.editor);
+    c.hexEditorDidEdit(*c.editor());
     EXPECT_TRUE(document->isEdited());
     EXPECT_FALSE(c.context().edits().hasAnnouncedEdit());
     // Announced with a record: the record counts the change, nothing sticky.
     document->undoManager().markSaved();
-    c.hexEditorWillEdit(*c.editor, 0, 1, 1, "Edit");
+    c.hexEditorWillEdit(*c.editor(), 0, 1, 1, "Edit");
     c.storage().overwrite(0, std::vector<uint8_t>{9});
-    c.hexEditorDidEdit(*c.editor);
+    c.hexEditorDidEdit(*c.editor());
     EXPECT_TRUE(document->isEdited());
     c.performUndo();
     EXPECT_FALSE(document->isEdited());
@@ -567,7 +567,7 @@ TEST_F(WindowTest, TheControllerRemovesItsUndoActionsWhenDestroyed)
 TEST_F(WindowTest, FindAndReplaceRefuseWhileBusy)
 {
     HexWindowController& c = open(iota(4));
-    EXPECT_EQ(c.lastSearchRequest, SearchRequest{});
+    EXPECT_EQ(c.context().lastSearchRequest(), SearchRequest{});
     ASSERT_TRUE(c.beginBusyStatus("Working…"));
     c.find();
     c.replace();
@@ -617,10 +617,10 @@ TEST_F(WindowTest, ClosingWhileBusyIsRefused)
 TEST_F(WindowTest, ChecksumsAndByteFrequencyRunInTheBackground)
 {
     HexWindowController& c = open(std::vector<uint8_t>{0xFF, 0xFF, 0x41});
-    c.editor->setSelection({0, 2});
+    c.editor()->setSelection({0, 2});
     c.showChecksums();
-    EXPECT_TRUE(c.isBusy);
-    EXPECT_EQ(c.status->text(), "Calculating checksums…");
+    EXPECT_TRUE(c.isBusy());
+    EXPECT_EQ(c.statusLabel()->text(), "Calculating checksums…");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recording.alerts.isEmpty(); }, 10000));
     EXPECT_EQ(recording.alerts[0].messageText, "Checksums");
     EXPECT_TRUE(recording.alerts[0].informativeText.startsWith("Selection 0x00000000 - 0x00000001\nSize: 2 bytes\n"));
@@ -668,7 +668,7 @@ TEST_F(WindowTest, DropsAfterTheControllerWentDoNothingAndLaterShowsKeepTheFrame
     c.showWindow(); // later calls only bring the window forward
     EXPECT_EQ(c.window()->size(), resized);
 
-    const FileDropHandler viewHandler = c.editor->fileDropHandler();
+    const FileDropHandler viewHandler = c.editor()->fileDropHandler();
     const FileDropHandler windowHandler = c.dropView()->fileDropHandler();
     ASSERT_TRUE(viewHandler && windowHandler);
     controller.reset();

@@ -1,4 +1,5 @@
 #include "EditingCommandsFixture.h"
+#include "window/EditRules.h"
 #include "window/WindowPrompts.h"
 
 #include "window/ClipboardFormats.h"
@@ -56,17 +57,17 @@ TEST_F(NavigationCommands, SelectRangePrefillsAndClips)
 TEST_F(NavigationCommands, BusyRefusalsAndExemptions)
 {
     open(Bytes(8, 0));
-    controller->isBusy = true;
+    ASSERT_TRUE(controller->beginBusyStatus(QStringLiteral("Working")));
     controller->goToEnd();
     EXPECT_EQ(recording.alertTitles(), QStringList{QStringLiteral("Go to End")});
-    EXPECT_EQ(lastAlertText(), HexWindowController::busyEditingMessage);
+    EXPECT_EQ(lastAlertText(), EditRules::busyEditingText);
     controller->selectAll();
     EXPECT_EQ(selection(), (HexSelection{0, 8}));
     controller->bytesPerRow32();
     EXPECT_EQ(view().bytesPerRow(), 32);
     controller->copySelectionRange();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Start: 0x00000000  End: 0x00000007  Length: 8"));
-    controller->isBusy = false;
+    controller->endBusyStatus();
     controller->goToEnd();
     EXPECT_EQ(caret(), 8);
     EXPECT_EQ(selection(), (HexSelection{0, 0}));
@@ -82,7 +83,7 @@ TEST_F(NavigationCommands, ViewSettingsAreStored)
     QSettings defaults(QStringLiteral("brannoc"), QStringLiteral("QuorvanePro"));
     EXPECT_EQ(defaults.value(WindowDefaults::insertModeKey).toBool(), !before);
     EXPECT_EQ(defaults.value(WindowDefaults::bytesPerRowKey).toInt(), 8);
-    EXPECT_TRUE(controller->status->text().contains(before ? QStringLiteral("Overwrite") : QStringLiteral("Insert")));
+    EXPECT_TRUE(controller->statusLabel()->text().contains(before ? QStringLiteral("Overwrite") : QStringLiteral("Insert")));
 }
 
 TEST_F(NavigationCommands, CopyOffsets)

@@ -126,7 +126,7 @@ TEST_F(ReplaceCommandsTest, DirectionAllBecomesForwardAfterTheReplacement)
     open(text("a a"));
     select(0, 1);
     controller->performReplace(request(SearchMode::textString, "a", "b", true, SearchDirection::all));
-    EXPECT_EQ(controller->lastSearchRequest.direction, SearchDirection::forward);
+    EXPECT_EQ(controller->context().lastSearchRequest().direction, SearchDirection::forward);
     EXPECT_EQ(selection(), (HexSelection{2, 1}));
 }
 
@@ -148,7 +148,7 @@ TEST_F(ReplaceCommandsTest, ReplaceOneOnALargeDocumentSearchesInTheBackground)
     large[1'500'000] = 'Q';
     open(large);
     controller->performReplace(request(SearchMode::textString, "Q", "R"));
-    EXPECT_TRUE(controller->isBusy);
+    EXPECT_TRUE(controller->isBusy());
     waitUntilIdle();
     waitUntilIdle();
     EXPECT_EQ(bytes()[1'500'000], 'R');
@@ -163,7 +163,7 @@ TEST_F(ReplaceCommandsTest, ReplaceEveryCrLfByLfThenUndoAndRedo)
     controller->context().setBookmarks({4, 5, 10});
     select(1, 1);
     controller->performReplaceAll(request(SearchMode::textString, "\r\n", "\n"));
-    EXPECT_TRUE(controller->isBusy);
+    EXPECT_TRUE(controller->isBusy());
     waitUntilIdle();
     EXPECT_EQ(bytes(), text("one\ntwo\nthree"));
     EXPECT_EQ(lastAlertText(), QStringLiteral("2 occurrence(s) replaced."));
@@ -195,7 +195,7 @@ TEST_F(ReplaceCommandsTest, ReplaceAllRefusalsAndFailures)
     open({1, 0, 0, 0});
     recording.beeps = 0;
     controller->performReplaceAll(request(SearchMode::integerNumber, "1", "300"));
-    EXPECT_FALSE(controller->isBusy);
+    EXPECT_FALSE(controller->isBusy());
     EXPECT_EQ(recording.beeps, 1);
 
     // At the document limit nothing may grow: 2201, nothing changed.
@@ -249,7 +249,7 @@ TEST_F(ReplaceCommandsTest, PromptWalkWithScriptedAnswers)
     recording.onAlert = [&](const AlertSpec& alert) {
         if (alert.messageText == QStringLiteral("Replace This Occurrence?")) {
             prompts.push_back(alert.informativeText);
-            EXPECT_TRUE(controller->isBusy);
+            EXPECT_TRUE(controller->isBusy());
         }
     };
     recording.answerNext(QStringLiteral("Replace"));
@@ -287,7 +287,7 @@ TEST_F(ReplaceCommandsTest, PromptWalkEndings)
         EXPECT_EQ(order.back(), "No matches were replaced. @0");
         EXPECT_EQ(recording.beeps, 1);
         EXPECT_FALSE(undoManager().canUndo());
-        EXPECT_FALSE(controller->isBusy);
+        EXPECT_FALSE(controller->isBusy());
     }
     {
         // The growth limit: the accepted replacement stays installed; the growth alert, then the count.
@@ -313,7 +313,7 @@ TEST_F(ReplaceCommandsTest, PromptWalkEndings)
         SearchRequest r = request(SearchMode::integerNumber, "1", "300");
         r.promptOnReplace = true;
         controller->performReplaceAll(r);
-        EXPECT_FALSE(controller->isBusy);
+        EXPECT_FALSE(controller->isBusy());
         EXPECT_EQ(recording.beeps, 1);
         EXPECT_EQ(recording.alerts.size(), alerts);
     }
@@ -325,7 +325,7 @@ TEST_F(ReplaceCommandsTest, ReplacePanelDrivenThroughItsButtons)
 {
     open(text("a1a2a"));
     SearchRequest r = request(SearchMode::textString, "a", "bb");
-    controller->lastSearchRequest = r;
+    controller->context().lastSearchRequest() = r;
     controller->replace();
     FindReplacePanelController* panel = controller->searchPanels().replacePanel();
     ASSERT_NE(panel, nullptr);
@@ -349,14 +349,14 @@ TEST_F(ReplaceCommandsTest, FindPanelHandsOnTheHiddenReplaceText)
     open(text("xay"));
     SearchRequest r = request(SearchMode::textString, "a", "kept");
     r.promptOnReplace = true;
-    controller->lastSearchRequest = r;
+    controller->context().lastSearchRequest() = r;
     controller->find();
     FindReplacePanelController* panel = controller->searchPanels().findPanel();
     ASSERT_NE(panel, nullptr);
     panel->primaryButton->click();
     EXPECT_EQ(selection(), (HexSelection{1, 1}));
-    EXPECT_EQ(controller->lastSearchRequest.replaceText, QStringLiteral("kept"));
-    EXPECT_TRUE(controller->lastSearchRequest.promptOnReplace);
+    EXPECT_EQ(controller->context().lastSearchRequest().replaceText, QStringLiteral("kept"));
+    EXPECT_TRUE(controller->context().lastSearchRequest().promptOnReplace);
 }
 
 TEST_F(ReplaceCommandsTest, PanelsCloseAndAreRebuilt)

@@ -40,7 +40,7 @@ TEST_F(SearchCommandsTest, FindNextAndPreviousRepeatTheLastRequestWithoutWrappin
     EXPECT_EQ(selection(), (HexSelection{2, 2}));
     controller->findPrevious();
     EXPECT_EQ(selection(), (HexSelection{0, 2}));
-    EXPECT_EQ(controller->lastSearchRequest.direction, SearchDirection::backward);
+    EXPECT_EQ(controller->context().lastSearchRequest().direction, SearchDirection::backward);
     // Find Next now repeats the backward search: nothing starts before 0.
     controller->findNext();
     EXPECT_EQ(recording.beeps, 2);
@@ -81,7 +81,7 @@ TEST_F(SearchCommandsTest, FindTable)
             view().setSelection(c.selection);
         const HexSelection before = selection();
         controller->performFind(c.request, c.advance);
-        EXPECT_EQ(controller->lastSearchRequest, c.request);
+        EXPECT_EQ(controller->context().lastSearchRequest(), c.request);
         if (c.expected) {
             EXPECT_EQ(selection(), *c.expected) << c.request.searchText.toStdString();
             EXPECT_EQ(caret(), c.expected->start);
@@ -99,7 +99,7 @@ TEST_F(SearchCommandsTest, FindNextInAFreshWindowBeeps)
     controller->findNext();
     controller->findPrevious();
     EXPECT_EQ(recording.beeps, 2);
-    EXPECT_EQ(controller->lastSearchRequest.direction, SearchDirection::backward);
+    EXPECT_EQ(controller->context().lastSearchRequest().direction, SearchDirection::backward);
 }
 
 TEST_F(SearchCommandsTest, LargeDocumentsAreSearchedInTheBackground)
@@ -109,12 +109,12 @@ TEST_F(SearchCommandsTest, LargeDocumentsAreSearchedInTheBackground)
     doc[1'500'001] = 0x42;
     open(doc);
     controller->performFind(request(SearchMode::textString, "ab"), false);
-    EXPECT_TRUE(controller->isBusy);
-    EXPECT_EQ(controller->status->text(), QStringLiteral("Searching…"));
+    EXPECT_TRUE(controller->isBusy());
+    EXPECT_EQ(controller->statusLabel()->text(), QStringLiteral("Searching…"));
     // A second find while the first runs beeps and is not stored.
     controller->performFind(request(SearchMode::textString, "zz"), false);
     EXPECT_EQ(recording.beeps, 1);
-    EXPECT_EQ(controller->lastSearchRequest.searchText, QStringLiteral("ab"));
+    EXPECT_EQ(controller->context().lastSearchRequest().searchText, QStringLiteral("ab"));
     waitUntilIdle();
     EXPECT_EQ(selection(), (HexSelection{1'500'000, 2}));
     controller->findNext();
@@ -134,7 +134,7 @@ TEST_F(SearchCommandsTest, SearchAllCountsSelectsTheFirstAndReports)
     EXPECT_EQ(recording.alerts[0].informativeText, QStringLiteral("2 occurrence(s) found."));
     EXPECT_EQ(recording.beeps, 0);
     // The request is stored with its direction, which steers Find Next.
-    EXPECT_EQ(controller->lastSearchRequest.direction, SearchDirection::backward);
+    EXPECT_EQ(controller->context().lastSearchRequest().direction, SearchDirection::backward);
 }
 
 TEST_F(SearchCommandsTest, SearchAllWithoutMatchesAlertsThenBeeps)
@@ -171,7 +171,7 @@ TEST_F(SearchCommandsTest, WildcardSearchSelectsTheFirstMatchAndWraps)
     EXPECT_EQ(selection(), (HexSelection{1, 4}));
     EXPECT_TRUE(recording.alerts.isEmpty());
     // Nothing stored for Find Next.
-    EXPECT_EQ(controller->lastSearchRequest, SearchRequest{});
+    EXPECT_EQ(controller->context().lastSearchRequest(), SearchRequest{});
     answerPrompt(QStringLiteral("F0 ?? E6 0E"));
     controller->findWildcardMask();
     waitUntilIdle();
@@ -197,16 +197,16 @@ TEST_F(SearchCommandsTest, WildcardRefusals)
         EXPECT_EQ(lastAlertText(), c.message);
         EXPECT_EQ(recording.alerts.last().messageText, QStringLiteral("Find Wildcard/Mask"));
     }
-    EXPECT_FALSE(controller->isBusy);
+    EXPECT_FALSE(controller->isBusy());
     // Cancelled: nothing more.
     const auto alerts = recording.alerts.size();
     answerForm(QStringLiteral("Cancel"));
     controller->findWildcardMask();
     EXPECT_EQ(recording.alerts.size(), alerts);
-    EXPECT_FALSE(controller->isBusy);
+    EXPECT_FALSE(controller->isBusy());
     // Busy: the alert, not a beep, and no prompt.
     controller->performSearchAll(request(SearchMode::hexValues, "01"));
-    ASSERT_TRUE(controller->isBusy);
+    ASSERT_TRUE(controller->isBusy());
     const auto forms = recording.forms.size();
     controller->findWildcardMask();
     EXPECT_EQ(recording.forms.size(), forms);

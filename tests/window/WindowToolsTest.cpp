@@ -34,8 +34,8 @@ TEST(WindowTools, CompareWithFileSelectsTheFirstDifference)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recording.alerts.isEmpty(); }, 10000));
     EXPECT_EQ(recording.alerts[0].messageText, "Compare With File");
     EXPECT_TRUE(recording.alerts[0].informativeText.endsWith("Difference count: 1\nFirst difference: 0x00000002"));
-    EXPECT_EQ(c.editor->caretOffset(), 2);
-    EXPECT_EQ(c.editor->selection(), (HexSelection{2, 0}));
+    EXPECT_EQ(c.editor()->caretOffset(), 2);
+    EXPECT_EQ(c.editor()->selection(), (HexSelection{2, 0}));
 
     recording.answerNextFile(folder.file("missing.bin"));
     c.compareWithFile();
@@ -44,7 +44,7 @@ TEST(WindowTools, CompareWithFileSelectsTheFirstDifference)
 
     // Cancelling the dialog does nothing.
     c.compareWithFile();
-    EXPECT_FALSE(c.isBusy);
+    EXPECT_FALSE(c.isBusy());
     EXPECT_EQ(recording.alerts.size(), 2);
 }
 
