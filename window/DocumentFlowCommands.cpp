@@ -212,7 +212,7 @@ void DocumentFlowCommands::performDocumentSave(const fs::path& destination, Docu
                                 const AlertSpec question = DocumentFlowRules::saveInPlaceQuestion(
                                     SecureFileAccess::displayName(chain->destination));
                                 const bool agreed =
-                                    self->context_.interaction().ask(self->context_.window(), question) == DocumentFlowRules::saveInPlaceButton;
+                                    self->context_.ask(question) == DocumentFlowRules::saveInPlaceButton;
                                 if (agreed && self) {
                                     self->context_.document().save(chain->destination, type, chain->operation, saved,
                                                             InPlaceRewrite::allowed);
@@ -259,7 +259,7 @@ void DocumentFlowCommands::prepareToReplaceCurrentDocument(std::function<void(Pr
         completion(Preparation::proceed);
         return;
     }
-    switch (DocumentFlowRules::unsavedChangesChoice(context_.interaction().ask(context_.window(), DocumentFlowRules::replaceQuestion()))) {
+    switch (DocumentFlowRules::unsavedChangesChoice(context_.ask(DocumentFlowRules::replaceQuestion()))) {
     case DocumentFlowRules::UnsavedChangesChoice::save:
         saveCurrentDocumentBeforeReplacing(std::move(completion));
         return;
@@ -380,7 +380,8 @@ void DocumentFlowCommands::documentStorageDidReload()
 {
     assertMainThread();
     const DocumentFlowRules::ReloadedEditorState state = DocumentFlowRules::reloadedEditorState(
-        context_.editor().caretOffset(), context_.editor().selection(), context_.bookmarks(), context_.document().storage()->count());
+        context_.editor().caretOffset(), context_.editor().selection(), context_.bookmarks(),
+        context_.document().storage()->count());
     context_.setBookmarks(state.bookmarks, WindowContext::Notify::never);
     context_.edits().dropUndoHistory();
     context_.editor().setStorage(context_.document().storage());
@@ -444,7 +445,7 @@ void DocumentFlowCommands::revertDocument()
         context_.showMessage(title, DocumentFlowRules::noFilePathMessage);
         return;
     }
-    if (context_.interaction().ask(context_.window(), DocumentFlowRules::revertQuestion(context_.document().displayName()))
+    if (context_.ask(DocumentFlowRules::revertQuestion(context_.document().displayName()))
         != QStringLiteral("Revert"))
         return;
     GroupPointer<DocumentFlowCommands> self(this, context_.lifetime());
@@ -503,7 +504,8 @@ void DocumentFlowCommands::revealInFinder()
     if (!context_.interaction().openWithDesktop(
             QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder.native())))))
         context_.showMessage(QStringLiteral("Show in File Manager"),
-                    QStringLiteral("No file manager could be started to show ") + context_.document().displayName() + '.');
+                    QStringLiteral("No file manager could be started to show ")
+                        + context_.document().displayName() + '.');
 }
 
 void DocumentFlowCommands::copyFilePath()
@@ -529,7 +531,7 @@ bool DocumentFlowCommands::confirmSavingOverChangedFile()
     question.informativeText = QStringLiteral("Saving will replace the version on disk.");
     question.buttons = {QStringLiteral("Save Anyway"), QStringLiteral("Cancel")};
     question.defaultButton = 1;
-    return context_.interaction().ask(context_.window(), question) == QStringLiteral("Save Anyway");
+    return context_.ask(question) == QStringLiteral("Save Anyway");
 }
 
 // ---- Closing ----------------------------------------------------------------------------
@@ -545,7 +547,7 @@ bool DocumentFlowCommands::mayCloseWindow()
     if (!context_.document().isEdited() || unsavedChangesReviewed_)
         return true;
     const DocumentFlowRules::UnsavedChangesChoice choice = DocumentFlowRules::unsavedChangesChoice(
-        context_.interaction().ask(context_.window(), DocumentFlowRules::closeQuestion(context_.document().displayName())));
+        context_.ask(DocumentFlowRules::closeQuestion(context_.document().displayName())));
     if (choice == DocumentFlowRules::UnsavedChangesChoice::cancel)
         return false;
     // The question's event loop may have started a load into this window.

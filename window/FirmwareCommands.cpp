@@ -123,7 +123,7 @@ void FirmwareCommands::fixPolarisChecksum()
         + u"\n\n"_s
         + u"It only changes the opened document buffer and does not flash anything. Save a backup before saving or flashing any edited ROM."_s;
     question.buttons = {u"Fix"_s, u"Cancel"_s};
-    if (context_.interaction().ask(context_.window(), question) != u"Fix"_s)
+    if (context_.ask(question) != u"Fix"_s)
         return;
     // The question's event loop may have started a load into this window.
     if (context_.refuseWhileBusy(fixPolarisTitle))
@@ -174,7 +174,7 @@ void FirmwareCommands::applyRx580MacOSPresetInternal(bool fixChecksum)
             + u"\n\n"_s
             + u"It does not flash the GPU BIOS. Use Presets > Fix Polaris Checksum after this step if you want the checksum fix inside Quorvane Pro. Save a backup before saving or flashing any edited ROM."_s;
     question.buttons = {u"Apply"_s, u"Cancel"_s};
-    if (context_.interaction().ask(context_.window(), question) != u"Apply"_s)
+    if (context_.ask(question) != u"Apply"_s)
         return;
     if (context_.refuseWhileBusy(busyTitle))
         return;

@@ -91,6 +91,12 @@ void WindowContext::showMessage(const QString& title, const QString& message) co
     interaction().showMessage(window(), title, message);
 }
 
+QString WindowContext::ask(const AlertSpec& question) const
+{
+    assertMainThread();
+    return interaction().ask(window(), question);
+}
+
 void WindowContext::showError(const QString& title, const QuorvaneError& error) const
 {
     assertMainThread();

@@ -24,6 +24,7 @@ class HexEditorView;
 class HexStorage;
 class HexWindowController;
 class Interaction;
+struct AlertSpec;
 class ReportWindows;
 class WindowPrompts;
 class QObject;
@@ -63,6 +64,8 @@ public:
     std::optional<std::filesystem::path> chooseFileToOpen(const QString& title) const;
     std::optional<std::filesystem::path> chooseFileToSave(const QString& title, const QString& suggestedName) const;
     void showMessage(const QString& title, const QString& message) const;
+    // The question as an alert of the window; the title of the button chosen.
+    QString ask(const AlertSpec& question) const;
     // The alert made from an error: the title, then the error's description.
     void showError(const QString& title, const QuorvaneError& error) const;
     // The window's shared prompts.
