@@ -5,7 +5,7 @@
 #include "editor_view/HexEditorView.h"
 #include "base/MainThread.h"
 #include "interaction/Interaction.h"
-#include "window/HexWindowController.h"
+#include "window/WindowContext.h"
 #include "window/WindowWidgets.h"
 
 #include <QButtonGroup>
@@ -89,12 +89,13 @@ Widget* named(Widget* widget, const QString& name)
 
 } // namespace
 
-FindReplacePanelController::FindReplacePanelController(PanelKind panelKind, HexWindowController* owner)
+FindReplacePanelController::FindReplacePanelController(PanelKind panelKind, WindowContext& owner)
     : kind(panelKind)
-    , owner_(owner)
+    , owner_(&owner)
+    , ownerLifetime_(owner.lifetime())
 {
     assertMainThread();
-    window_ = new PanelWindow(this, owner ? owner->window() : nullptr);
+    window_ = new PanelWindow(this, owner.window());
     window_->setObjectName(kind == PanelKind::find ? QStringLiteral("findPanel") : QStringLiteral("replacePanel"));
     window_->setWindowTitle(kind == PanelKind::find ? QStringLiteral("Find") : QStringLiteral("Replace"));
     window_->setFixedSize(540, kind == PanelKind::find ? 330 : 372);
@@ -346,14 +347,14 @@ void FindReplacePanelController::handlePrimaryAction()
 {
     assertMainThread();
     const std::optional<SearchRequest> request = requestOrBeep();
-    if (!request || !owner_)
+    if (!request || !ownerLifetime_)
         return;
     if (kind == PanelKind::replace) {
         Q_EMIT replaceRequested(*request);
         return;
     }
     // Read now: pressing OK again after a match searches on from it.
-    const HexSelection selection = owner_->editor()->selection().normalized(owner_->storage().count());
+    const HexSelection selection = owner_->editor().selection().normalized(owner_->storage().count());
     Q_EMIT findRequested(*request, selection.length > 0);
 }
 
@@ -361,7 +362,7 @@ void FindReplacePanelController::handleSecondaryAction()
 {
     assertMainThread();
     const std::optional<SearchRequest> request = requestOrBeep();
-    if (!request || !owner_)
+    if (!request || !ownerLifetime_)
         return;
     if (kind == PanelKind::replace)
         Q_EMIT replaceAllRequested(*request);
@@ -386,7 +387,7 @@ void FindReplacePanelController::handleDirectionSelection()
 
 void FindReplacePanelController::positionRelativeToOwner()
 {
-    if (!window_ || !owner_ || !owner_->window())
+    if (!window_ || !ownerLifetime_ || !owner_->window())
         return;
     QWidget* ownerWindow = owner_->window();
     const QRect ownerFrame = ownerWindow->frameGeometry();

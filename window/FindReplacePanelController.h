@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class HexWindowController;
+class WindowContext;
 class PanelWindow;
 class QBoxLayout;
 class QButtonGroup;
@@ -36,7 +36,9 @@ enum class PanelKind { find, replace };
 class FindReplacePanelController final : public QObject {
     Q_OBJECT
 public:
-    FindReplacePanelController(PanelKind kind, HexWindowController* owner);
+    // The owner is the document window behind the context; the panel stops
+    // reaching it once the context's lifetime object is gone.
+    FindReplacePanelController(PanelKind kind, WindowContext& owner);
     ~FindReplacePanelController() override;
     FindReplacePanelController(const FindReplacePanelController&) = delete;
     FindReplacePanelController& operator=(const FindReplacePanelController&) = delete;
@@ -106,6 +108,7 @@ private:
     std::optional<SearchRequest> requestOrBeep() const;
 
     QPointer<PanelWindow> window_;
-    QPointer<HexWindowController> owner_;
+    WindowContext* owner_;
+    QPointer<QObject> ownerLifetime_;
     QButtonGroup* directionGroup_ = nullptr;
 };

@@ -84,7 +84,7 @@ HexWindowController::HexWindowController(std::shared_ptr<HexDocument> document)
     search_ = std::make_unique<SearchCommands>(*context_);
     replace_ = std::make_unique<ReplaceCommands>(
         *context_, [this](const SearchRequest& request, bool advance) { performFind(request, advance); });
-    panels_ = std::make_unique<SearchPanels>(*this);
+    panels_ = std::make_unique<SearchPanels>(*context_, *search_, *replace_);
     firmware_ = std::make_unique<FirmwareCommands>(*context_);
     patches_ = std::make_unique<PatchCommands>(*context_);
     bookmarks_ = std::make_unique<BookmarkCommands>(*context_);

@@ -10,7 +10,6 @@
 #include "tools/JSONPresetApplication.h"
 #include "tools/QuorvanePatch.h"
 #include "window/EditRoute.h"
-#include "window/HexWindowController.h"
 #include "window/PathText.h"
 #include "window/WindowContext.h"
 #include "window/WindowPrompts.h"

@@ -2,10 +2,14 @@
 
 #include "base/MainThread.h"
 #include "window/FindReplacePanelController.h"
-#include "window/HexWindowController.h"
+#include "window/ReplaceCommands.h"
+#include "window/SearchCommands.h"
+#include "window/WindowContext.h"
 
-SearchPanels::SearchPanels(HexWindowController& owner)
-    : owner_(owner)
+SearchPanels::SearchPanels(WindowContext& context, SearchCommands& search, ReplaceCommands& replace)
+    : context_(context)
+    , search_(search)
+    , replaceCommands_(replace)
 {
 }
 
@@ -16,21 +20,24 @@ void SearchPanels::present(bool replace)
     assertMainThread();
     std::shared_ptr<FindReplacePanelController>& field = replace ? replace_ : find_;
     if (!field) {
-        field = std::make_shared<FindReplacePanelController>(replace ? PanelKind::replace : PanelKind::find, &owner_);
+        field = std::make_shared<FindReplacePanelController>(replace ? PanelKind::replace : PanelKind::find, context_);
         FindReplacePanelController* panel = field.get();
         QObject::connect(panel, &FindReplacePanelController::closed, panel,
                          [this](FindReplacePanelController* closed) { panelClosed(closed); });
-        HexWindowController* owner = &owner_;
+        // Nothing runs once the window's controller, and with it the commands, is gone.
+        QObject* owner = context_.lifetime();
+        SearchCommands* search = &search_;
+        ReplaceCommands* replacing = &replaceCommands_;
         QObject::connect(panel, &FindReplacePanelController::findRequested, owner,
-                         [owner](const SearchRequest& request, bool advance) { owner->performFind(request, advance); });
+                         [search](const SearchRequest& request, bool advance) { search->performFind(request, advance); });
         QObject::connect(panel, &FindReplacePanelController::searchAllRequested, owner,
-                         [owner](const SearchRequest& request) { owner->performSearchAll(request); });
+                         [search](const SearchRequest& request) { search->performSearchAll(request); });
         QObject::connect(panel, &FindReplacePanelController::replaceRequested, owner,
-                         [owner](const SearchRequest& request) { owner->performReplace(request); });
+                         [replacing](const SearchRequest& request) { replacing->performReplace(request); });
         QObject::connect(panel, &FindReplacePanelController::replaceAllRequested, owner,
-                         [owner](const SearchRequest& request) { owner->performReplaceAll(request); });
+                         [replacing](const SearchRequest& request) { replacing->performReplaceAll(request); });
     }
-    field->apply(owner_.context().lastSearchRequest());
+    field->apply(context_.lastSearchRequest());
     field->showWindow();
 }
 

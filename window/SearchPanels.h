@@ -3,16 +3,18 @@
 #include <memory>
 
 class FindReplacePanelController;
-class HexWindowController;
+class ReplaceCommands;
+class SearchCommands;
+class WindowContext;
 
 // The Find and the Replace panel of one document window: made on first use,
 // refilled from the window's last request on every opening, forgotten when
 // their close button closes them, and closed (each once) when the document
 // window closes. Their buttons reach the window's search and replace
-// operations. Main thread only.
+// commands. Main thread only.
 class SearchPanels {
 public:
-    explicit SearchPanels(HexWindowController& owner);
+    SearchPanels(WindowContext& context, SearchCommands& search, ReplaceCommands& replace);
     ~SearchPanels();
     SearchPanels(const SearchPanels&) = delete;
     SearchPanels& operator=(const SearchPanels&) = delete;
@@ -32,7 +34,9 @@ private:
     // A panel's close button closed it: the next opening makes a new one.
     void panelClosed(FindReplacePanelController* panel);
 
-    HexWindowController& owner_;
+    WindowContext& context_;
+    SearchCommands& search_;
+    ReplaceCommands& replaceCommands_;
     std::shared_ptr<FindReplacePanelController> find_;
     std::shared_ptr<FindReplacePanelController> replace_;
 };

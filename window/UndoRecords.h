@@ -9,7 +9,7 @@
 #include <vector>
 
 // The window's undo records and the rules that decide what they hold. The rules
-// are pure; the window registers the records and runs them (HexWindowController).
+// are pure; the window's EditRoute registers the records and runs them.
 namespace UndoRecords {
 
 // The most bytes one record or snapshot may hold.

@@ -21,7 +21,7 @@ protected:
     {
         if (!controller)
             open({1, 2, 3, 4});
-        return std::make_unique<FindReplacePanelController>(kind, controller.get());
+        return std::make_unique<FindReplacePanelController>(kind, controller->context());
     }
 };
 
