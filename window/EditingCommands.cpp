@@ -41,6 +41,40 @@ int64_t saturatingEnd(HexSelection range)
 
 EditingCommands::EditingCommands(WindowContext& context) : context_(context) {}
 
+// ---- Undo ---------------------------------------------------------------------------
+
+void EditingCommands::runUndoManagerStep(bool undo)
+{
+    assertMainThread();
+    if (context_.isBusy()) {
+        context_.interaction().beep();
+        return;
+    }
+    // A handler that cannot allocate its inverse leaves the document and the
+    // history as they were; it must not escape the event loop.
+    const QString title = undo ? QStringLiteral("Undo Failed") : QStringLiteral("Redo Failed");
+    try {
+        if (undo)
+            context_.document().undoManager().undo();
+        else
+            context_.document().undoManager().redo();
+    } catch (const QuorvaneError& error) {
+        context_.showError(title, error);
+    } catch (const std::bad_alloc&) {
+        context_.showError(title, QuorvaneError::outOfMemory());
+    }
+}
+
+void EditingCommands::performUndo()
+{
+    runUndoManagerStep(true);
+}
+
+void EditingCommands::performRedo()
+{
+    runUndoManagerStep(false);
+}
+
 // ---- Fills ------------------------------------------------------------------------
 
 void EditingCommands::fillSelection()

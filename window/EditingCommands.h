@@ -13,13 +13,17 @@ class WindowContext;
 
 // The commands of a document window that edit bytes: fills and transforms of
 // the selection, inserts, delete and crop, and the value and bit editors at the
-// caret. Every change goes through the context's edit route. Main thread only.
+// caret, and undo and redo. Every change goes through the context's edit route.
+// Main thread only.
 class EditingCommands {
 public:
     explicit EditingCommands(WindowContext& context);
     EditingCommands(const EditingCommands&) = delete;
     EditingCommands& operator=(const EditingCommands&) = delete;
 
+    // Undo and Redo of the document's history; a beep while busy.
+    void performUndo();
+    void performRedo();
     void insertBytes();
     void fillSelection();
     void fillSelectionWithZero();
@@ -39,6 +43,7 @@ public:
     void bitEditor();
 
 private:
+    void runUndoManagerStep(bool undo);
     void fillCurrentSelection(uint8_t pattern, const QString& title);
     void applyPatternOperationToSelection(const QString& title, const QString& message,
                                           SelectionTransforms::PatternOperation operation, const QString& statusText);

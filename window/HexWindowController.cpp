@@ -1,8 +1,5 @@
 #include "window/HexWindowController.h"
 
-#include "window/WindowCascade.h"
-
-#include "core/BookmarkAdjustment.h"
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "document/HexDocument.h"
@@ -13,26 +10,23 @@
 #include "window/AnalysisCommands.h"
 #include "window/BackupCommands.h"
 #include "window/BookmarkCommands.h"
-#include "window/BytePatterns.h"
 #include "window/ClipboardCommands.h"
-#include "window/EditingCommands.h"
-#include "window/NavigationCommands.h"
 #include "window/DocumentFlowCommands.h"
-#include "window/ClipboardFormats.h"
 #include "window/EditRoute.h"
+#include "window/EditingCommands.h"
 #include "window/ExportCommands.h"
-#include "window/EditRules.h"
-#include "window/ReportWindows.h"
-#include "window/StatusText.h"
-#include "search/SearchLimits.h"
+#include "window/FirmwareCommands.h"
+#include "window/NavigationCommands.h"
+#include "window/PatchCommands.h"
 #include "window/ReplaceCommands.h"
+#include "window/ReportWindows.h"
 #include "window/SearchCommands.h"
 #include "window/SearchPanels.h"
+#include "window/StatusText.h"
 #include "window/ToolCommands.h"
-#include "window/FirmwareCommands.h"
-#include "window/PatchCommands.h"
-#include "window/WindowWidgets.h"
+#include "window/WindowCascade.h"
 #include "window/WindowDefaults.h"
+#include "window/WindowWidgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,7 +40,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <utility>
 
 namespace {
@@ -489,59 +482,13 @@ void HexWindowController::setEditingEnabled(bool enabled)
 
 // ---- Undo ---------------------------------------------------------------------------
 
-void HexWindowController::runUndoManagerStep(bool undo)
-{
-    assertMainThread();
-    if (busy_) {
-        interaction().beep();
-        return;
-    }
-    // A handler that cannot allocate its inverse leaves the document and the
-    // history as they were; it must not escape the event loop.
-    const QString title = undo ? QStringLiteral("Undo Failed") : QStringLiteral("Redo Failed");
-    try {
-        if (undo)
-            document_->undoManager().undo();
-        else
-            document_->undoManager().redo();
-    } catch (const QuorvaneError& error) {
-        showError(title, error);
-    } catch (const std::bad_alloc&) {
-        showError(title, QuorvaneError::outOfMemory());
-    }
-}
-
-void HexWindowController::performUndo()
-{
-    runUndoManagerStep(true);
-}
-
-void HexWindowController::performRedo()
-{
-    runUndoManagerStep(false);
-}
+void HexWindowController::performUndo() { editing_->performUndo(); }
+void HexWindowController::performRedo() { editing_->performRedo(); }
 
 // ---- Search -----------------------------------------------------------------------------
 
-void HexWindowController::find()
-{
-    assertMainThread();
-    if (busy_) {
-        showMessage(QStringLiteral("Find"), EditRules::busyEditingText);
-        return;
-    }
-    presentSearchPanel(false);
-}
-
-void HexWindowController::replace()
-{
-    assertMainThread();
-    if (busy_) {
-        showMessage(QStringLiteral("Replace"), EditRules::busyEditingText);
-        return;
-    }
-    presentSearchPanel(true);
-}
+void HexWindowController::find() { panels_->find(); }
+void HexWindowController::replace() { panels_->replace(); }
 
 // ---- Tools -------------------------------------------------------------------------------
 

@@ -279,7 +279,6 @@ private:
     void setEditingEnabled(bool enabled);
     // The document window's closing steps, once its close was accepted.
     void windowWillClose();
-    void runUndoManagerStep(bool undo);
 
     const std::shared_ptr<HexDocument> document_;
     HexEditorView* const editor_;

@@ -15,6 +15,20 @@ SearchPanels::SearchPanels(WindowContext& context, SearchCommands& search, Repla
 
 SearchPanels::~SearchPanels() = default;
 
+void SearchPanels::find()
+{
+    assertMainThread();
+    if (!context_.refuseWhileBusy(QStringLiteral("Find")))
+        present(false);
+}
+
+void SearchPanels::replace()
+{
+    assertMainThread();
+    if (!context_.refuseWhileBusy(QStringLiteral("Replace")))
+        present(true);
+}
+
 void SearchPanels::present(bool replace)
 {
     assertMainThread();

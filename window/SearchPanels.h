@@ -19,9 +19,11 @@ public:
     SearchPanels(const SearchPanels&) = delete;
     SearchPanels& operator=(const SearchPanels&) = delete;
 
-    // Find… or Replace… once the busy refusal is behind: the panel made when
-    // there is none, filled from the last request (also text typed but never
-    // run is replaced), shown and brought forward.
+    // Find… and Replace…: refused while the window is busy, else present().
+    void find();
+    void replace();
+    // The panel made when there is none, filled from the last request (also
+    // text typed but never run is replaced), shown and brought forward.
     void present(bool replace);
     // The document window is closing: both panels are forgotten, cut off from
     // the window, then closed, the Find panel first.
