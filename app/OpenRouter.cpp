@@ -6,6 +6,7 @@
 #include "core/HexStorage.h"
 #include "core/QuorvaneResourceLimits.h"
 #include "core/SecureFileAccess.h"
+#include "core/StableReadAhead.h"
 #include "document/DocumentController.h"
 #include "document/HexDocument.h"
 #include "interaction/FileDialogFolders.h"
@@ -226,11 +227,16 @@ void OpenRouter::openURLInNewWindow(const fs::path& path, LoadCompletion complet
 
     QPointer<OpenRouter> self(this);
     std::weak_ptr<HexDocument> weak = document;
-    QThreadPool::globalInstance()->start([self, weak, path] {
+    QThreadPool::globalInstance()->start([self, weak, path, ahead = std::exchange(readAhead_, nullptr)]() mutable {
         auto read = std::make_shared<NewWindowRead>();
         try {
-            read->snapshot.emplace(
-                SecureFileAccess::readSnapshot(path, QuorvaneResourceLimits::maximumDocumentByteCount()));
+            const std::optional<int64_t> limit = QuorvaneResourceLimits::maximumDocumentByteCount();
+            if (ahead) {
+                read->snapshot = ahead->take(path, limit);
+                ahead.reset();
+            }
+            if (!read->snapshot)
+                read->snapshot.emplace(SecureFileAccess::readSnapshot(path, limit));
         } catch (const QuorvaneError& error) {
             read->error = error;
         } catch (const std::bad_alloc&) {

@@ -16,6 +16,7 @@
 
 class AppDelegate;
 class HexDocument;
+class StableReadAhead;
 
 // Where a file opens: into the current window (after the unsaved-changes
 // question), into a new window after a guarded read, or into a window that
@@ -60,6 +61,12 @@ public:
     // How a file is loaded into a window that shows a document (tests replace it).
     void setCurrentWindowFlows(CurrentWindowFlows flows) { flows_ = std::move(flows); }
 
+    // A read of a file begun ahead (the command line's first file, during
+    // start-up): the next new-window open hands it to its read, which takes
+    // the snapshot when it is of that file and reads as usual otherwise.
+    // Set to null to drop one no open used.
+    void setReadAhead(std::shared_ptr<StableReadAhead> readAhead) { readAhead_ = std::move(readAhead); }
+
     // Whether a new-window load is still reading.
     bool hasPendingLoads() const;
     // Open requests from the command line or a second launch that have not been answered yet.
@@ -92,4 +99,5 @@ private:
     bool needsUntitledFallbackAfterExternalOpen_ = false;
     std::vector<PendingNewWindowDocumentLoad> pendingNewWindowDocumentLoads_;
     std::filesystem::path openedPathLog_;
+    std::shared_ptr<StableReadAhead> readAhead_;
 };

@@ -4,6 +4,8 @@
 #include "app/OpenRouter.h"
 #include "app/SingleInstance.h"
 #include "app/WindowOrder.h"
+#include "core/QuorvaneResourceLimits.h"
+#include "core/StableReadAhead.h"
 #include "interaction/Interaction.h"
 
 #include <QApplication>
@@ -75,6 +77,20 @@ int main(int argc, char* argv[])
         break;
     }
 
+    // This process shows the windows, so the first file's read starts now, on
+    // threads of its own, while the shell and its menus are built; its open
+    // takes the snapshot instead of reading again. Started only once the
+    // election is over: a launch that hands its files on reads nothing. The
+    // later files open one after another behind the first window, with
+    // nothing left to overlap. Measured (Release, 8 CPUs, medians of 2 x 3
+    // runs, command line to painted window): 64 MiB 0.049 -> 0.044 s, 1 GiB
+    // 0.155 -> 0.136 s; the start-up from here to the open (about 10 ms, more
+    // under load) now runs beside the read.
+    std::shared_ptr<StableReadAhead> readAhead;
+    if (!files.paths.empty())
+        readAhead = std::make_shared<StableReadAhead>(files.paths.front(),
+                                                      QuorvaneResourceLimits::maximumDocumentByteCount());
+
     // Every exit goes through the shell's quit path.
     QApplication::setQuitOnLastWindowClosed(false);
     AppDelegate shell;
@@ -100,17 +116,26 @@ int main(int argc, char* argv[])
         },
         [] { return interaction().openModalCount() == 0 && !QApplication::activeModalWidget(); });
 
+    shell.openRouter().setReadAhead(std::move(readAhead));
     if (!files.paths.empty())
         shell.openRouter().openFiles(files.paths);
+    // The first open has taken it; one it did not use is waited for and freed here.
+    shell.openRouter().setReadAhead(nullptr);
     shell.didFinishLaunching(files.paths.empty());
 
-    // Measurements: leave once the files of the command line are shown and painted.
+    // Measurements: leave once the files of the command line are shown and
+    // painted, after a line "painted" on the standard output says that moment
+    // (the exposed windows have painted by the time the queued quit runs).
     if (qEnvironmentVariableIsSet("QUORVANE_EXIT_AFTER_OPENING")) {
         QObject::connect(&shell.openRouter(), &OpenRouter::openRequestAnswered, &app, [&shell] {
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (window->isVisible())
                     window->repaint();
-            QTimer::singleShot(0, &shell, [&shell] { shell.requestQuit(); });
+            QTimer::singleShot(0, &shell, [&shell] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                shell.requestQuit();
+            });
         });
     }
 

@@ -10,10 +10,13 @@ on a warm page cache, in both memory states:
         whose free memory goes back to it);
   warm  each run follows the previous one at once, reusing what it freed.
 
-Reports the medians, their ratio (editor time over baseline time) against the
-goals, the editor's peak memory, and the editor's fixed cost: command line to
-painted window for a 1-byte file (process start, Qt, window), which the
-in-process baseline does not pay.
+The editor's time ends when its window is painted (it prints "painted" at
+that moment when QUORVANE_EXIT_AFTER_OPENING is set); the time to the end of
+its process, which adds quitting and freeing the file's memory (about 0.1 s
+for 1 GiB), is reported beside it. Reports the medians, their ratio (editor
+time over baseline time) against the goals, the editor's peak memory, and the
+editor's fixed cost: command line to painted window for a 1-byte file
+(process start, Qt, window), which the in-process baseline does not pay.
 
 Usage: bench/measure_open_large_file.py EXECUTABLE [SIZES] [ROUNDS]
 (the editor built as Release; SIZES is a comma-separated list of byte counts,
@@ -75,13 +78,19 @@ def read_loop(path, size):
 
 
 def open_in_editor(executable, path, environment):
+    """Seconds from the command line to the painted window (the editor's line
+    "painted"), and to the end of the process (which adds freeing the file's
+    memory on exit)."""
     start = time.perf_counter()
-    result = subprocess.run([executable, path], env=environment, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, timeout=300)
-    elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit("the editor failed: " + result.stderr.decode(errors="replace"))
-    return elapsed
+    process = subprocess.Popen([executable, path], env=environment, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    line = process.stdout.readline()
+    painted = time.perf_counter() - start
+    _, errors = process.communicate(timeout=300)
+    exited = time.perf_counter() - start
+    if process.returncode != 0 or line.strip() != b"painted":
+        sys.exit("the editor failed: " + errors.decode(errors="replace"))
+    return painted, exited
 
 
 def peak_of_editor(executable, path, environment):
@@ -106,7 +115,7 @@ def describe(size):
 
 
 def measure(executable, path, size, environment, rounds, cold):
-    editor, baseline = [], []
+    editor, exits, baseline = [], [], []
     for index in range(rounds):
         runs = [("editor", lambda: open_in_editor(executable, path, environment)),
                 ("baseline", lambda: read_loop(path, size))]
@@ -115,8 +124,13 @@ def measure(executable, path, size, environment, rounds, cold):
         for name, run in runs:
             if cold:
                 time.sleep(PAUSE)
-            (editor if name == "editor" else baseline).append(run())
-    return editor, baseline
+            if name == "editor":
+                painted, exited = run()
+                editor.append(painted)
+                exits.append(exited)
+            else:
+                baseline.append(run())
+    return editor, exits, baseline
 
 
 def main():
@@ -143,7 +157,9 @@ def main():
         with open(tiny, "wb") as out:
             out.write(b"\0")
         open_in_editor(executable, tiny, environment)
-        startup = statistics.median(open_in_editor(executable, tiny, environment) for _ in range(rounds))
+        tiny_runs = [open_in_editor(executable, tiny, environment) for _ in range(rounds)]
+        startup = statistics.median(painted for painted, _ in tiny_runs)
+        startup_exit = statistics.median(exited for _, exited in tiny_runs)
         for size in sizes:
             path = os.path.join(folder, "large.bin")
             write_file(path, size)
@@ -151,24 +167,26 @@ def main():
             open_in_editor(executable, path, environment)  # and the editor's own files
             peak_kib = peak_of_editor(executable, path, environment)
             for cold in (True, False):
-                editor, baseline = measure(executable, path, size, environment, rounds, cold)
-                rows.append((size, cold, editor, baseline, peak_kib))
+                editor, exits, baseline = measure(executable, path, size, environment, rounds, cold)
+                rows.append((size, cold, editor, exits, baseline, peak_kib))
             os.remove(path)
     load_after = os.getloadavg()
     print(f"rounds: {rounds}; load average before {load_before[0]:.1f}, after {load_after[0]:.1f} "
           f"on {os.cpu_count()} CPUs")
     print("baseline: one thread, 1 MiB read calls into a plain malloc'd buffer, same state, alternating")
-    print(f"editor's fixed cost (1-byte file, warm, median): {startup:.3f} s")
-    for size, cold, editor, baseline, peak_kib in rows:
+    print(f"editor's fixed cost (1-byte file, warm, median): {startup:.3f} s to the painted window, "
+          f"{startup_exit:.3f} s to the end of the process")
+    for size, cold, editor, exits, baseline, peak_kib in rows:
         e, b = statistics.median(editor), statistics.median(baseline)
         goal = goals(size)[0 if cold else 1]
         state = "cold" if cold else "warm"
         verdict = "met" if e / b <= goal else "NOT met"
         print(f"{describe(size):>8} {state}: editor {e:.3f} s, baseline {b:.3f} s, ratio {e / b:.2f} "
               f"(goal at most {goal:.2f}: {verdict}); editor all {[round(x, 3) for x in editor]}, "
-              f"baseline all {[round(x, 3) for x in baseline]}")
+              f"baseline all {[round(x, 3) for x in baseline]}; to the end of the process "
+              f"{statistics.median(exits):.3f} s, ratio {statistics.median(exits) / b:.2f}")
     for size in sizes:
-        peak_kib = next(r[4] for r in rows if r[0] == size)
+        peak_kib = next(r[5] for r in rows if r[0] == size)
         extra_mib = peak_kib / 1024 - size / MIB
         verdict = "met" if extra_mib <= 64 else "NOT met"
         print(f"{describe(size):>8} editor peak memory: {peak_kib / 1024:.0f} MiB = file + {extra_mib:.0f} MiB "

@@ -2,7 +2,10 @@
 
 #include "interaction/FileDialogFolders.h"
 
+#include "core/FileStatus.h"
 #include "core/HexStorage.h"
+#include "core/QuorvaneResourceLimits.h"
+#include "core/StableReadAhead.h"
 #include "editor_view/HexEditorView.h"
 
 #include <cerrno>
@@ -38,6 +41,40 @@ TEST_F(OpeningTest, NewWindowReadsHiddenThenShowsTheFileUnedited)
     EXPECT_EQ(document->openingReadReservationHolder().count(), 0u);
     EXPECT_EQ(DocumentController::shared().recentDocumentURLs().front(), path);
     EXPECT_TRUE(recorder.alerts.isEmpty());
+}
+
+// A read begun ahead serves the next new-window open only when that open is
+// of its file, unchanged since; any other open reads as usual, and the read
+// ahead is used up either way.
+TEST_F(OpeningTest, AReadAheadServesOnlyItsOwnUnchangedFile)
+{
+    const auto bytesOf = [](const std::shared_ptr<HexDocument>& document) {
+        const auto bytes = document->storage()->bytes();
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    };
+    const auto a = file("a.bin", 5000, 1);
+    const auto b = file("b.bin", 6000, 2);
+    const auto limit = QuorvaneResourceLimits::maximumDocumentByteCount();
+
+    router().setReadAhead(std::make_shared<StableReadAhead>(a, limit));
+    const auto shownB = openInNewWindow(b);
+    ASSERT_TRUE(shownB);
+    EXPECT_EQ(bytesOf(shownB), TempDir::read(b));
+    const auto shownA = openInNewWindow(a);
+    ASSERT_TRUE(shownA);
+    EXPECT_EQ(bytesOf(shownA), TempDir::read(a));
+    EXPECT_EQ(shownA->recordedFileStatus(), SecureFileAccess::fileStatus(a, true));
+
+    // Changed after the read ahead ended: the window shows the file as it is now.
+    const auto c = file("c.bin", 5000, 4);
+    const auto ahead = std::make_shared<StableReadAhead>(c, limit);
+    ahead->wait();
+    dir.write("c.bin", randomBytes(7000, 3));
+    router().setReadAhead(ahead);
+    const auto changed = openInNewWindow(c);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(bytesOf(changed), TempDir::read(c));
+    EXPECT_EQ(changed->recordedFileStatus(), SecureFileAccess::fileStatus(c, true));
 }
 
 TEST_F(OpeningTest, FailedReadLeavesNoDocumentAndShowsNothingItself)
