@@ -2,6 +2,7 @@
 
 #include "core/AtomicTextFileWriter.h"
 #include "core/HexText.h"
+#include "core/ParallelExportText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,8 @@ namespace HexDumpExporter {
 namespace {
 
 constexpr size_t hexColumnWidth = 47;
+// A line with an offset of up to 16 digits.
+constexpr size_t maximumLineLength = fullLineLength + 8;
 
 // Writes one line of 1 to 16 bytes at `out` and returns its end. The full
 // line has its own instantiation, so that the common case is a straight run
@@ -73,19 +76,24 @@ std::string line(std::span<const uint8_t> bytes, int64_t logicalOffset)
 
 void format(std::span<const uint8_t> bytes, const ExportTextSink& sink)
 {
-    ExportTextBuffer buffer(sink);
+    // Parts of as many lines as today's pieces: the first line that brings a
+    // piece to flushThreshold ends it.
+    constexpr int64_t linesPerPart = int64_t((ExportTextBuffer::flushThreshold + fullLineLength - 1) / fullLineLength);
+    constexpr int64_t bytesPerPart = linesPerPart * bytesPerLine;
     const auto total = int64_t(bytes.size());
     const uint8_t* data = bytes.data();
-    int64_t offset = 0;
-    for (; offset + bytesPerLine <= total; offset += bytesPerLine) {
-        buffer.advance(putLine<true>(buffer.tail(), data + offset, bytesPerLine, offset));
-        buffer.endPiece();
-    }
-    if (offset < total) {
-        buffer.advance(putLine<false>(buffer.tail(), data + offset, total - offset, offset));
-        buffer.endPiece();
-    }
-    buffer.flush();
+    ParallelExportText::formatParts(
+        (total + bytesPerPart - 1) / bytesPerPart, size_t(linesPerPart) * maximumLineLength,
+        [data, total](char* out, int64_t part) {
+            const int64_t end = std::min(total, (part + 1) * bytesPerPart);
+            int64_t offset = part * bytesPerPart;
+            for (; offset + bytesPerLine <= end; offset += bytesPerLine)
+                out = putLine<true>(out, data + offset, bytesPerLine, offset);
+            if (offset < end)
+                out = putLine<false>(out, data + offset, end - offset, offset);
+            return out;
+        },
+        sink);
 }
 
 void write(std::span<const uint8_t> bytes, const std::filesystem::path& destination,

@@ -4,6 +4,7 @@
 #include "base/QuorvaneError.h"
 #include "core/AtomicTextFileWriter.h"
 #include "core/HexText.h"
+#include "core/ParallelExportText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -81,23 +82,34 @@ void format(std::span<const uint8_t> bytes, const ExportTextSink& sink)
 {
     const auto total = int64_t(bytes.size());
     validateByteCount(total);
-    ExportTextBuffer buffer(sink);
+    // Parts of whole 64 KiB segments, each opened by its address record, about 1 MiB of text.
+    constexpr int64_t segmentsPerPart = 6;
+    constexpr int64_t bytesPerPart = segmentsPerPart * segmentSize;
+    constexpr size_t addressRecordLength = 16;
+    constexpr size_t dataRecordLength = 44;
+    constexpr size_t maximumPartText = size_t(segmentsPerPart)
+            * (addressRecordLength + size_t(segmentSize / bytesPerRecord) * dataRecordLength)
+        + endOfFileRecord.size();
+    const int64_t partCount = std::max<int64_t>(1, (total + bytesPerPart - 1) / bytesPerPart);
     const uint8_t* data = bytes.data();
-    int64_t segment = -1;
-    for (int64_t offset = 0; offset < total;) {
-        if ((offset >> 16) != segment) {
-            segment = offset >> 16;
-            buffer.advance(putAddressRecord(buffer.tail(), offset));
-            buffer.endPiece();
-        }
-        const int64_t count = std::min(bytesPerRecord, total - offset);
-        buffer.advance(putDataRecord(buffer.tail(), data + offset, count, offset));
-        buffer.endPiece();
-        offset += count;
-    }
-    buffer.append(endOfFileRecord);
-    buffer.endPiece();
-    buffer.flush();
+    ParallelExportText::formatParts(
+        partCount, maximumPartText,
+        [data, total, partCount](char* out, int64_t part) {
+            const int64_t end = std::min(total, (part + 1) * bytesPerPart);
+            for (int64_t offset = part * bytesPerPart; offset < end;) {
+                if (offset % segmentSize == 0)
+                    out = putAddressRecord(out, offset);
+                const int64_t count = std::min(bytesPerRecord, end - offset);
+                out = putDataRecord(out, data + offset, count, offset);
+                offset += count;
+            }
+            if (part + 1 == partCount) {
+                std::memcpy(out, endOfFileRecord.data(), endOfFileRecord.size());
+                out += endOfFileRecord.size();
+            }
+            return out;
+        },
+        sink);
 }
 
 void write(std::span<const uint8_t> bytes, const std::filesystem::path& destination,

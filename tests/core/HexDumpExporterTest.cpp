@@ -105,7 +105,9 @@ TEST(HexDumpExporter, RoundTripAroundLineAndBufferBoundaries)
 {
     const size_t flushLines = ExportTextBuffer::flushThreshold / HexDumpExporter::fullLineLength;
     for (size_t length : {size_t(1), size_t(15), size_t(16), size_t(17), size_t(31), size_t(32), size_t(33), size_t(4095),
-             size_t(65535), size_t(65536), size_t(65537), flushLines * 16, flushLines * 16 + 16, flushLines * 16 + 17}) {
+             size_t(65535), size_t(65536), size_t(65537), flushLines * 16, flushLines * 16 + 16, flushLines * 16 + 17,
+             // Several pieces formatted side by side, the last one cut short.
+             (flushLines + 1) * 16 * 9 + 7, (flushLines + 1) * 16 * 9}) {
         const auto bytes = randomBytes(length, uint32_t(length));
         const Collected out = dump(bytes);
         EXPECT_EQ(parseDump(out.text), bytes) << length;

@@ -107,7 +107,9 @@ TEST(IntelHexExporter, DataSegmentAndEndRecords)
 TEST(IntelHexExporter, RoundTripAroundRecordAndSegmentBoundaries)
 {
     for (size_t length : {size_t(1), size_t(15), size_t(16), size_t(17), size_t(65'520), size_t(65'535), size_t(65'536),
-             size_t(65'537), size_t(65'552), size_t(131'072), size_t(131'073), size_t(200'003)}) {
+             size_t(65'537), size_t(65'552), size_t(131'072), size_t(131'073), size_t(200'003),
+             // Texts of about 1 MiB formatted side by side, the last one cut short.
+             size_t(8 * 6 * 65'536 + 65'536 + 17), size_t(8 * 6 * 65'536)}) {
         const auto bytes = randomBytes(length, uint32_t(length) * 3);
         const Parsed parsed = parseIntelHex(textOf(bytes));
         EXPECT_EQ(parsed.bytes, bytes) << length;
