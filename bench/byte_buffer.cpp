@@ -4,7 +4,8 @@
 // candidate strategies, and a copy of a document-sized range into a fresh
 // buffer (ByteBuffers::copyOf) against one thread copying into a plain malloc'd
 // buffer. Each against one thread touching a plain malloc'd buffer, in the same
-// iteration, alternating. The figures behind the choice in core/ByteBuffer.cpp.
+// iteration, alternating. Also the release of a large buffer against munmap.
+// The figures behind the choices in core/ByteBuffer.cpp.
 //
 // QUORVANE_BENCH_BYTES overrides the size (default 1 GiB).
 
@@ -129,6 +130,23 @@ void BM_CopyOf_vs_MallocMemcpy(benchmark::State& state)
     state.SetLabel(std::string(bench::memoryStateName(memory)) + "; ratio = speed over malloc + memcpy");
 }
 BENCHMARK(BM_CopyOf_vs_MallocMemcpy)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Giving a large buffer back (its pages touched): ByteBuffers::deallocate
+// against munmap of the same mapping on one thread, in the same iteration,
+// alternating.
+void BM_Release_vs_Munmap(benchmark::State& state)
+{
+    const size_t n = benchBytes();
+    void* block = nullptr;
+    bench::compare(
+        state, n, "munmap on one thread", [&] { ByteBuffers::deallocate(block, n); }, [&] { ::munmap(block, n); },
+        [&] {
+            block = ByteBuffers::allocate(n);
+            ByteBuffers::fill(static_cast<uint8_t*>(block), 1, n);
+        });
+    state.SetLabel("ratio = speed over munmap on one thread");
+}
+BENCHMARK(BM_Release_vs_Munmap)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -56,6 +57,51 @@ void* allocate(std::size_t bytes)
     return p;
 }
 
+namespace {
+
+constexpr std::size_t pageBytes = 4096;
+constexpr std::size_t minimumReleasePartBytes = std::size_t(16) << 20;
+constexpr std::size_t maximumReleaseParts = 4;
+
+// Giving a large buffer back costs about as much as its first touch, all on
+// the thread that frees it (closing a document, replacing its bytes, quitting).
+// Measured the same way (buffers of touched 4 KiB pages, 8 CPUs, three runs):
+//                 munmap alone     pages dropped on 2 / 4 / 8 threads, then munmap
+//   1 GiB         145-185 ms       85-93 / 48-57 / 37-66 ms
+//   256 MiB        37-52 ms        20-25 / 12-16 / 15-19 ms
+//   64 MiB         12-14 ms         5-7  /  3-4  /  4-5  ms
+// So from 32 MiB up the pages are dropped (MADV_DONTNEED) in parts of at
+// least 16 MiB on up to four threads; more threads only contend.
+void releaseMapping(void* p, std::size_t bytes) noexcept
+{
+    auto* base = static_cast<uint8_t*>(p);
+    const std::size_t parts = std::min(maximumReleaseParts, bytes / minimumReleasePartBytes);
+    if (parts >= 2) {
+        const std::size_t step = (bytes / parts + pageBytes - 1) / pageBytes * pageBytes;
+        auto drop = [base, bytes, step](std::size_t part) {
+            const std::size_t begin = part * step;
+            if (begin < bytes)
+                (void)::madvise(base + begin, std::min(bytes, begin + step) - begin, MADV_DONTNEED);
+        };
+        std::thread helpers[maximumReleaseParts - 1];
+        std::size_t started = 1;
+        try {
+            for (; started < parts; ++started)
+                helpers[started - 1] = std::thread(drop, started);
+        } catch (...) {
+            // No thread to spare: the rest is dropped here.
+        }
+        drop(0);
+        for (std::size_t part = started; part < parts; ++part)
+            drop(part);
+        for (std::size_t i = 0; i + 1 < started; ++i)
+            helpers[i].join();
+    }
+    ::munmap(p, bytes);
+}
+
+} // namespace
+
 void deallocate(void* p, std::size_t bytes) noexcept
 {
     if (!p)
@@ -64,7 +110,7 @@ void deallocate(void* p, std::size_t bytes) noexcept
         ::operator delete(p);
         return;
     }
-    ::munmap(p, bytes);
+    releaseMapping(p, bytes);
 }
 
 namespace {
