@@ -192,8 +192,10 @@ void BM_DifferenceReport(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_HexDump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_IntelHex)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Five alternating runs each for the two with a goal: the plain write's own
+// time varies by a third from run to run on a shared machine.
+BENCHMARK(BM_HexDump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IntelHex)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AsciiStrings)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DifferenceReport)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
