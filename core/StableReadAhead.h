@@ -25,8 +25,6 @@ public:
     StableReadAhead(const StableReadAhead&) = delete;
     StableReadAhead& operator=(const StableReadAhead&) = delete;
 
-    const std::filesystem::path& path() const noexcept { return path_; }
-
     // Waits until the read has ended (take() waits too).
     void wait();
 

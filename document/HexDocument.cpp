@@ -303,14 +303,14 @@ std::vector<fs::path> HexDocument::openDocumentURLs(const HexDocument* excluding
     return paths;
 }
 
-std::shared_ptr<HexDocument> HexDocument::documentShowingFile(const fs::path& path)
+std::shared_ptr<HexDocument> HexDocument::documentShowingFile(const fs::path& path, const HexDocument* excluding)
 {
     assertMainThread();
     auto found = DocumentController::shared().documentForPath(
         path, [](const fs::path& a, const fs::path& b) { return urlsReferToSameFile(a, b); },
-        [](const Document& d) {
+        [excluding](const Document& d) {
             const auto* hex = dynamic_cast<const HexDocument*>(&d);
-            return hex && !hex->isPendingInitialLoad();
+            return hex && hex != excluding && !hex->isPendingInitialLoad();
         });
     return std::static_pointer_cast<HexDocument>(found);
 }

@@ -115,8 +115,10 @@ public:
     // The file paths of every other open HexDocument, in the document
     // controller's order; untitled documents are skipped, pending ones are not.
     static std::vector<std::filesystem::path> openDocumentURLs(const HexDocument* excluding);
-    // The open document showing this file (pending ones skipped), or none.
-    static std::shared_ptr<HexDocument> documentShowingFile(const std::filesystem::path& path);
+    // The open document showing this file (pending ones and the excluded one
+    // skipped), or none.
+    static std::shared_ptr<HexDocument> documentShowingFile(const std::filesystem::path& path,
+                                                            const HexDocument* excluding = nullptr);
 
     // Main thread: stores an immutable view of the live bytes for the write that
     // follows (replacing any earlier one) and answers true.

@@ -8,7 +8,6 @@
 #include "window/BookmarkRules.h"
 #include "window/BookmarksFile.h"
 #include "window/EditRoute.h"
-#include "window/EditRules.h"
 #include "window/ReportWindows.h"
 #include "window/PathText.h"
 #include "window/SessionOffsets.h"
@@ -28,10 +27,8 @@ BookmarkCommands::BookmarkCommands(WindowContext& context) : context_(context) {
 void BookmarkCommands::addBookmark()
 {
     assertMainThread();
-    if (context_.isBusy()) {
-        context_.showMessage(bookmarksTitle, EditRules::busyEditingText);
+    if (context_.refuseWhileBusy(bookmarksTitle))
         return;
-    }
     std::vector<int64_t> list = context_.bookmarks();
     const BookmarkRules::AddResult result =
         BookmarkRules::addBookmark(list, context_.editor().caretOffset(), context_.storage().count(), maxEntries);
@@ -72,10 +69,8 @@ void BookmarkCommands::jumpToBookmark(int64_t offset)
 void BookmarkCommands::showBookmarks()
 {
     assertMainThread();
-    if (context_.isBusy()) {
-        context_.showMessage(bookmarksTitle, EditRules::busyEditingText);
+    if (context_.refuseWhileBusy(bookmarksTitle))
         return;
-    }
     if (context_.bookmarks().empty()) {
         context_.showMessage(bookmarksTitle, noBookmarksMessage);
         return;
@@ -97,10 +92,8 @@ void BookmarkCommands::showBookmarks()
 void BookmarkCommands::clearBookmarks()
 {
     assertMainThread();
-    if (context_.isBusy()) {
-        context_.showMessage(bookmarksTitle, EditRules::busyEditingText);
+    if (context_.refuseWhileBusy(bookmarksTitle))
         return;
-    }
     const int64_t count = int64_t(context_.bookmarks().size());
     context_.setBookmarks({});
     context_.showMessage(bookmarksTitle, BookmarkRules::clearedMessage(count));
@@ -110,10 +103,8 @@ void BookmarkCommands::exportBookmarks()
 {
     assertMainThread();
     const QString title = QStringLiteral("Export Bookmarks");
-    if (context_.isBusy()) {
-        context_.showMessage(title, EditRules::busyEditingText);
+    if (context_.refuseWhileBusy(title))
         return;
-    }
     if (context_.bookmarks().empty()) {
         context_.showMessage(title, QStringLiteral("No bookmarks to export."));
         return;
@@ -150,10 +141,8 @@ void BookmarkCommands::importBookmarks()
 {
     assertMainThread();
     const QString title = QStringLiteral("Import Bookmarks");
-    if (context_.isBusy()) {
-        context_.showMessage(title, EditRules::busyEditingText);
+    if (context_.refuseWhileBusy(title))
         return;
-    }
     const std::optional<std::filesystem::path> source = context_.chooseFileToOpen(title);
     if (!source)
         return;

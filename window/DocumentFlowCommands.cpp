@@ -14,10 +14,8 @@
 #include "document/DocumentController.h"
 #include "document/HexDocument.h"
 #include "editor_view/HexEditorView.h"
-#include "interaction/FileDialogFolders.h"
 #include "interaction/Interaction.h"
 #include "window/EditRoute.h"
-#include "window/EditRules.h"
 #include "window/SessionOffsets.h"
 #include "window/WindowContext.h"
 
@@ -66,20 +64,6 @@ const QString saveFailedTitle = QStringLiteral("Save Failed");
 using Preparation = DocumentReplacementPreparation;
 using ReadResult = std::shared_ptr<SecureFileAccess::ReadSnapshot>;
 
-// The open document of a file, in registry order: documents of other kinds, the
-// excluded one, those still being read for a new window and untitled ones are skipped.
-std::shared_ptr<HexDocument> openDocumentOfFile(const fs::path& path, const HexDocument* excluding)
-{
-    for (const auto& document : DocumentController::shared().documents()) {
-        auto hex = std::dynamic_pointer_cast<HexDocument>(document);
-        if (!hex || hex.get() == excluding || hex->isPendingInitialLoad() || hex->filePath().empty())
-            continue;
-        if (SecureFileAccess::urlsReferToSameFile(hex->filePath(), path))
-            return hex;
-    }
-    return nullptr;
-}
-
 bool isFolder(const fs::path& path)
 {
     std::error_code error;
@@ -93,10 +77,8 @@ DocumentFlowCommands::DocumentFlowCommands(WindowContext& context) : context_(co
 void DocumentFlowCommands::saveDocument()
 {
     assertMainThread();
-    if (context_.isBusy()) {
-        context_.showMessage(QStringLiteral("Save"), EditRules::busyEditingText);
+    if (context_.refuseWhileBusy(QStringLiteral("Save")))
         return;
-    }
     if (context_.document().filePath().empty()) {
         saveDocumentAs();
         return;
@@ -109,10 +91,8 @@ void DocumentFlowCommands::saveDocument()
 void DocumentFlowCommands::saveDocumentAs()
 {
     assertMainThread();
-    if (context_.isBusy()) {
-        context_.showMessage(QStringLiteral("Save As"), EditRules::busyEditingText);
+    if (context_.refuseWhileBusy(QStringLiteral("Save As")))
         return;
-    }
     const std::optional<fs::path> destination = runSavePanel();
     if (!destination)
         return;
@@ -123,9 +103,7 @@ void DocumentFlowCommands::saveDocumentAs()
 std::optional<fs::path> DocumentFlowCommands::runSavePanel()
 {
     assertMainThread();
-    std::optional<fs::path> chosen =
-        context_.interaction().chooseFileToSave(context_.window(), DocumentFlowRules::savePanel(
-            context_.document().displayName(), FileDialogFolders::forSaving(context_.document().filePath())));
+    std::optional<fs::path> chosen = context_.chooseFileToSave(QString(), context_.document().displayName());
     if (chosen && chosen->empty())
         return std::nullopt;
     return chosen;
@@ -329,7 +307,7 @@ void DocumentFlowCommands::beginLoadFileInCurrentWindow(const fs::path& path, bo
                 return;
             }
             ReadResult snapshot = std::move(std::get<ReadResult>(read));
-            if (std::shared_ptr<HexDocument> other = openDocumentOfFile(path, &self->context_.document())) {
+            if (std::shared_ptr<HexDocument> other = HexDocument::documentShowingFile(path, &self->context_.document())) {
                 snapshot.reset();
                 other->activateOpenWindows();
                 self->context_.endBusy();
@@ -407,7 +385,7 @@ void DocumentFlowCommands::openDroppedFile(const fs::path& path)
         context_.interaction().beep();
         return;
     }
-    if (std::shared_ptr<HexDocument> open = openDocumentOfFile(path, nullptr)) {
+    if (std::shared_ptr<HexDocument> open = HexDocument::documentShowingFile(path)) {
         open->activateOpenWindows();
         DocumentController::shared().noteNewRecentDocumentURL(path);
         return;
@@ -436,10 +414,8 @@ void DocumentFlowCommands::revertDocument()
 {
     assertMainThread();
     const QString title = QStringLiteral("Revert");
-    if (context_.isBusy()) {
-        context_.showMessage(title, EditRules::busyEditingText);
+    if (context_.refuseWhileBusy(title))
         return;
-    }
     const fs::path path = context_.document().filePath();
     if (path.empty()) {
         context_.showMessage(title, DocumentFlowRules::noFilePathMessage);
@@ -464,10 +440,8 @@ void DocumentFlowCommands::reloadFromDisk()
         context_.showMessage(title, DocumentFlowRules::noFilePathMessage);
         return;
     }
-    if (context_.isBusy()) {
-        context_.showMessage(title, EditRules::busyEditingText);
+    if (context_.refuseWhileBusy(title))
         return;
-    }
     GroupPointer<DocumentFlowCommands> self(this, context_.lifetime());
     auto load = [self, path, title] {
         if (!self)

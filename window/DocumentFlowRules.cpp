@@ -102,14 +102,6 @@ DocumentReplacementPreparation preparationAfterSave(DocumentSaveResult result)
     return DocumentReplacementPreparation::failed;
 }
 
-FileDialogSpec savePanel(const QString& displayName, const QString& folder)
-{
-    FileDialogSpec dialog;
-    dialog.suggestedName = displayName;
-    dialog.directory = folder;
-    return dialog;
-}
-
 ReloadedEditorState reloadedEditorState(int64_t caretOffset, HexSelection selection,
                                         const std::vector<int64_t>& bookmarks, int64_t byteCount)
 {

@@ -62,10 +62,6 @@ UnsavedChangesChoice unsavedChangesChoice(const QString& answer);
 // A finished save as the answer of a replacement: success proceeds.
 DocumentReplacementPreparation preparationAfterSave(DocumentSaveResult result);
 
-// ---- The save dialog ------------------------------------------------------------------
-
-// The save dialog of a document: its display name proposed, nothing else set.
-FileDialogSpec savePanel(const QString& displayName, const QString& folder = {});
 
 // ---- Editor state after a revert --------------------------------------------------
 

@@ -62,6 +62,21 @@ std::optional<std::vector<std::vector<uint8_t>>> ReplaceCommands::replacementsFo
     return replacements;
 }
 
+std::optional<ReplaceCommands::Plan> ReplaceCommands::planOrBeep(const SearchRequest& request)
+{
+    Plan plan;
+    plan.candidates = candidates(request);
+    std::optional<std::vector<std::vector<uint8_t>>> replacements;
+    if (!plan.candidates.empty())
+        replacements = replacementsFor(request, plan.candidates);
+    if (!replacements) {
+        context_.interaction().beep();
+        return std::nullopt;
+    }
+    plan.replacements = std::move(*replacements);
+    return plan;
+}
+
 // ---- Replace one --------------------------------------------------------------------
 
 bool ReplaceCommands::performReplace(const SearchRequest& request)
@@ -184,23 +199,15 @@ int64_t ReplaceCommands::performReplaceAll(const SearchRequest& request)
     context_.lastSearchRequest() = request;
     if (request.promptOnReplace)
         return performReplaceAllWithPrompt(request);
-    std::vector<SearchCandidate> list = candidates(request);
-    if (list.empty()) {
-        context_.interaction().beep();
-        return 0;
-    }
     // Every candidate's replacement before any search, even of one that never occurs.
-    std::optional<std::vector<std::vector<uint8_t>>> replacements = replacementsFor(request, list);
-    if (!replacements) {
-        context_.interaction().beep();
+    std::optional<Plan> plan = planOrBeep(request);
+    if (!plan)
         return 0;
-    }
     QPointer<QObject> guard(context_.lifetime());
     context_.runBackgroundSnapshotTask(
         QStringLiteral("Replacing all…"), std::nullopt,
-        [request, list = std::move(list), replacements = std::move(*replacements), bookmarks = context_.bookmarks(),
-         growth = maximumGrowth()](ByteView bytes) {
-            return computeReplaceAll(bytes.span(), request, list, replacements, bookmarks, growth);
+        [request, plan = std::move(*plan), bookmarks = context_.bookmarks(), growth = maximumGrowth()](ByteView bytes) {
+            return computeReplaceAll(bytes.span(), request, plan.candidates, plan.replacements, bookmarks, growth);
         },
         [this, guard](BackgroundResult<ReplaceAllComputation> result) {
             if (!guard)
@@ -236,23 +243,16 @@ void ReplaceCommands::finishReplaceAll(ReplaceAllComputation computation)
 int64_t ReplaceCommands::performReplaceAllWithPrompt(const SearchRequest& request)
 {
     assertMainThread();
-    std::vector<SearchCandidate> list = candidates(request);
-    if (list.empty()) {
-        context_.interaction().beep();
-        return 0;
-    }
     // As replace all does: a replacement that cannot be encoded is found before
     // the walk, not at its occurrence midway.
-    std::optional<std::vector<std::vector<uint8_t>>> replacements = replacementsFor(request, list);
-    if (!replacements) {
-        context_.interaction().beep();
+    std::optional<Plan> plan = planOrBeep(request);
+    if (!plan)
         return 0;
-    }
     PromptedReplaceWalk::Inputs inputs;
     inputs.input = context_.storageSnapshot();
-    inputs.candidates = std::move(list);
+    inputs.candidates = std::move(plan->candidates);
     inputs.caseInsensitiveASCII = foldsCase(request);
-    inputs.replacements = std::move(*replacements);
+    inputs.replacements = std::move(plan->replacements);
     inputs.bookmarks = context_.bookmarks();
     inputs.caretAtStart = context_.editor().caretOffset();
     inputs.maximumGrowth = maximumGrowth();

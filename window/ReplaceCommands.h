@@ -63,6 +63,14 @@ public:
 
 private:
     friend class PromptedReplaceWalk;
+    // The request's candidates and each one's replacement, worked out before
+    // any search; a beep and none when there is no candidate or a replacement
+    // cannot be encoded.
+    struct Plan {
+        std::vector<SearchCandidate> candidates;
+        std::vector<std::vector<uint8_t>> replacements;
+    };
+    std::optional<Plan> planOrBeep(const SearchRequest& request);
     // Steps 6 to 8 of replace one: encode, apply, find on.
     bool replaceMatch(const SearchRequest& request, const SearchMatch& match);
     void finishReplaceAll(ReplaceAllComputation computation);
