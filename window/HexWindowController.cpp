@@ -335,18 +335,6 @@ QString HexWindowController::inspectorText(int64_t offset) const
     return StatusText::inspectorText(storage().bytes(), offset);
 }
 
-void HexWindowController::showMessage(const QString& title, const QString& message)
-{
-    assertMainThread();
-    interaction().showMessage(window_, title, message);
-}
-
-void HexWindowController::showError(const QString& title, const QuorvaneError& error)
-{
-    assertMainThread();
-    interaction().showError(window_, title, error);
-}
-
 // ---- DocumentWindowController ---------------------------------------------------
 
 bool HexWindowController::hasWindow() const

@@ -96,9 +96,6 @@ public:
     // ---- Window set-up, status line and inspector (HexWindowController.cpp) ---
     void updateStatus();
     QString inspectorText(int64_t offset) const;
-    void showMessage(const QString& title, const QString& message);
-    // The alert made from an error: the title, then the error's description.
-    void showError(const QString& title, const QuorvaneError& error);
 
     // ---- DocumentWindowController ------------------------------------------------
     bool hasWindow() const override;
