@@ -1,6 +1,5 @@
 #include "app/AppIcon.h"
 
-#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,13 +28,26 @@ QPixmap tile(int side)
     painter.setPen(QPen(QColor(0x6a, 0x6e, 0x75), qMax(1.0, side / 64.0)));
     painter.drawPath(shape);
 
-    QFont font(QStringLiteral("Monospace"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setBold(true);
-    font.setPixelSize(qMax(6, int(side * 0.42)));
-    painter.setFont(font);
-    painter.setPen(QColor(0x2a, 0x82, 0xda));
-    painter.drawText(area, Qt::AlignCenter, QStringLiteral("0x"));
+    // "0x" in strokes of its own: no font is loaded for the icon, and it looks
+    // the same whatever fonts the system has.
+    const qreal glyphHeight = area.height() * 0.42;
+    const qreal glyphWidth = glyphHeight * 0.62;
+    const qreal gap = glyphHeight * 0.16;
+    const qreal left = area.center().x() - (2 * glyphWidth + gap) / 2;
+    const qreal top = area.center().y() - glyphHeight / 2;
+    const qreal stroke = qMax(1.0, glyphHeight * 0.16);
+    QPen pen(QColor(0x2a, 0x82, 0xda), stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal half = stroke / 2;
+    painter.drawEllipse(QRectF(left + half, top + half, glyphWidth - stroke, glyphHeight - stroke));
+    // The x has an x-height of about two thirds of the digit's.
+    const qreal xLeft = left + glyphWidth + gap + half;
+    const qreal xRight = left + 2 * glyphWidth + gap - half;
+    const qreal xTop = top + glyphHeight * 0.36;
+    const qreal xBottom = top + glyphHeight - half;
+    painter.drawLine(QPointF(xLeft, xTop), QPointF(xRight, xBottom));
+    painter.drawLine(QPointF(xLeft, xBottom), QPointF(xRight, xTop));
     return pixmap;
 }
 

@@ -1,5 +1,7 @@
 #include "app/DarkAppearance.h"
 
+#include "app/FlatScrollBarStyle.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -55,7 +57,7 @@ QPalette palette()
 void apply()
 {
     // The style first: a style switch may reset the palette.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new FlatScrollBarStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setPalette(palette());
 }
 

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QPalette>
 
-// The forced dark look: Fusion with every colour role set in every group, so
+// The forced dark look: Fusion (with flat scroll bars) with every colour role set in every group, so
 // the desktop theme cannot change a single colour.
 namespace DarkAppearance {
 

@@ -251,6 +251,26 @@ void OpenRouter::openURLInNewWindow(const fs::path& path, LoadCompletion complet
             },
             Qt::QueuedConnection);
     });
+    // The main thread builds the window meanwhile (hidden, not yet the document's).
+    try {
+        if (auto controller = document->makeDetachedWindowController())
+            preparedWindows_.push_back({document.get(), std::move(controller)});
+    } catch (const std::bad_alloc&) {
+        // Built once the bytes are in, as without a read to overlap.
+    }
+}
+
+std::unique_ptr<DocumentWindowController> OpenRouter::takePreparedWindow(const HexDocument* document)
+{
+    assertMainThread();
+    for (auto it = preparedWindows_.begin(); it != preparedWindows_.end(); ++it) {
+        if (it->document == document) {
+            std::unique_ptr<DocumentWindowController> controller = std::move(it->controller);
+            preparedWindows_.erase(it);
+            return controller;
+        }
+    }
+    return nullptr;
 }
 
 void OpenRouter::finishNewWindowLoad(const std::shared_ptr<HexDocument>& document, const fs::path& path,
@@ -260,8 +280,10 @@ void OpenRouter::finishNewWindowLoad(const std::shared_ptr<HexDocument>& documen
     // Taken first: a request arriving while a completion's alert is up must not
     // join a load that has ended.
     const std::vector<LoadCompletion> completions = takePendingNewWindowCompletions(document.get());
+    std::unique_ptr<DocumentWindowController> prepared = takePreparedWindow(document.get());
     LoadResult outcome;
     auto discard = [&] {
+        prepared.reset();
         document->setPendingInitialLoad(false);
         document->setFilePath({});
         document->close();
@@ -282,7 +304,13 @@ void OpenRouter::finishNewWindowLoad(const std::shared_ptr<HexDocument>& documen
                                                      snapshot.status);
         read.snapshot.reset();
         try {
-            document->makeWindowControllers();
+            if (prepared) {
+                // Built on the empty document: it takes up the installed bytes first.
+                prepared->documentStorageDidReload();
+                document->addWindowController(std::move(prepared));
+            } else {
+                document->makeWindowControllers();
+            }
             document->openingReadReservationHolder().releaseAll();
             document->showWindows();
             noteOpened(path);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class AppDelegate;
+class DocumentWindowController;
 class HexDocument;
 class StableReadAhead;
 
@@ -88,6 +89,14 @@ private:
     void openAdditionalDocuments(std::shared_ptr<const std::vector<std::filesystem::path>> paths, std::size_t index,
                                  bool allSucceeded, std::function<void(bool)> completion);
     struct NewWindowRead;
+    // The window of a pending load, built while its file is read (its widgets
+    // cost about as much as reading 64 MiB) and added to the document only
+    // once the bytes are installed: until then the document has no window.
+    struct PreparedWindow {
+        const HexDocument* document;
+        std::unique_ptr<DocumentWindowController> controller;
+    };
+    std::unique_ptr<DocumentWindowController> takePreparedWindow(const HexDocument* document);
     void finishNewWindowLoad(const std::shared_ptr<HexDocument>& document, const std::filesystem::path& path,
                              NewWindowRead& read);
     void noteOpened(const std::filesystem::path& path);
@@ -98,6 +107,7 @@ private:
     std::int64_t pendingExternalOpenRequests_ = 0;
     bool needsUntitledFallbackAfterExternalOpen_ = false;
     std::vector<PendingNewWindowDocumentLoad> pendingNewWindowDocumentLoads_;
+    std::vector<PreparedWindow> preparedWindows_;
     std::filesystem::path openedPathLog_;
     std::shared_ptr<StableReadAhead> readAhead_;
 };

@@ -254,14 +254,20 @@ void HexDocument::save(fs::path destination, QString fileType, SaveOperation ope
 
 // ---- Windows ----------------------------------------------------------------
 
+std::unique_ptr<DocumentWindowController> HexDocument::makeDetachedWindowController()
+{
+    assertMainThread();
+    const auto& factory = windowControllerFactory();
+    if (!factory)
+        return nullptr;
+    return factory(std::static_pointer_cast<HexDocument>(shared_from_this()));
+}
+
 void HexDocument::makeWindowControllers()
 {
     assertMainThread();
-    if (const auto& factory = windowControllerFactory()) {
-        auto self = std::static_pointer_cast<HexDocument>(shared_from_this());
-        if (auto controller = factory(self))
-            addWindowController(std::move(controller));
-    }
+    if (auto controller = makeDetachedWindowController())
+        addWindowController(std::move(controller));
     openingReadReservationHolder_.releaseAll();
 }
 

@@ -103,6 +103,9 @@ public:
     // Creates the window controller through the factory and adds it (without
     // showing it), then releases the opening read reservations.
     void makeWindowControllers() override;
+    // A window controller for this document from the factory, not added to it
+    // (nullptr without a factory): built ahead, added with addWindowController.
+    std::unique_ptr<DocumentWindowController> makeDetachedWindowController();
     // Every window, in order, shown, raised and activated; the last ends up active.
     void activateOpenWindows();
     // Installs bytes a caller read itself: the storage object (not copied), the

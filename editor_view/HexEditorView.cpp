@@ -137,8 +137,22 @@ std::span<const uint8_t> apartFromStorage(std::span<const uint8_t> bytes, const 
 } // namespace
 
 struct HexEditorViewText {
-    std::array<QStaticText, 256> hex;
-    std::array<QStaticText, 256> ascii;
+    // Each cell text is laid out when first painted: laying out all 512 when
+    // the view is built cost a few milliseconds of every window's first paint,
+    // and the glyph runs below leave only the header cells (and a font that
+    // needs a fallback) to them.
+    QFont font;
+    std::array<std::optional<QStaticText>, 256> hexCells;
+    std::array<std::optional<QStaticText>, 256> asciiCells;
+
+    const QStaticText& hex(uint8_t b) { return cell(hexCells[b], uppercaseHexByteStrings[b]); }
+    const QStaticText& ascii(uint8_t b) { return cell(asciiCells[b], printableASCIIByteStrings[b]); }
+    const QStaticText& cell(std::optional<QStaticText>& slot, const QString& text)
+    {
+        if (!slot)
+            slot = preparedText(text, font);
+        return *slot;
+    }
 
     // The same cell texts as glyphs of the font, so that painting hands all
     // the visible digits of a colour to the painter in one call instead of one
@@ -229,10 +243,7 @@ HexEditorView::HexEditorView(QWidget* parent) : QAbstractScrollArea(parent), sto
     viewport()->setFont(font_);
 
     text_ = std::make_unique<HexEditorViewText>();
-    for (unsigned b = 0; b < 256; ++b) {
-        text_->hex[b] = preparedText(uppercaseHexByteStrings[uint8_t(b)], font_);
-        text_->ascii[b] = preparedText(printableASCIIByteStrings[uint8_t(b)], font_);
-    }
+    text_->font = font_;
     text_->prepareGlyphs(font_);
     recalcMetrics();
 }
@@ -473,7 +484,7 @@ void HexEditorView::drawHeader(QPainter& painter, double boundsWidth, QPointF or
     const double textTop = 4 - origin.y();
     painter.drawText(QPointF(12 - origin.x(), textTop + fontAscent_), QStringLiteral("Offset"));
     for (int64_t i = 0; i < bytesPerRow_; ++i)
-        painter.drawStaticText(QPointF(layout_.hexCellX(i) - origin.x(), textTop), text_->hex[size_t(i)]);
+        painter.drawStaticText(QPointF(layout_.hexCellX(i) - origin.x(), textTop), text_->hex(uint8_t(i)));
     painter.drawText(QPointF(layout_.asciiStart - origin.x(), textTop + fontAscent_), QStringLiteral("ASCII"));
 }
 
@@ -536,10 +547,10 @@ void HexEditorView::drawRows(QPainter& painter, const QRectF& dirty, double boun
         }
         painter.setPen(hexTextColour);
         for (int64_t c = 0; c < columns; ++c)
-            painter.drawStaticText(QPointF(layout_.hexCellX(c) - origin.x(), y + 4), text_->hex[rowBytes[c]]);
+            painter.drawStaticText(QPointF(layout_.hexCellX(c) - origin.x(), y + 4), text_->hex(rowBytes[c]));
         painter.setPen(asciiTextColour);
         for (int64_t c = 0; c < columns; ++c)
-            painter.drawStaticText(QPointF(layout_.asciiCellX(c) - origin.x(), y + 4), text_->ascii[rowBytes[c]]);
+            painter.drawStaticText(QPointF(layout_.asciiCellX(c) - origin.x(), y + 4), text_->ascii(rowBytes[c]));
     }
     offsets.draw(painter, *text_, offsetTextColour);
     hex.draw(painter, *text_, hexTextColour);

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -80,7 +81,9 @@ protected:
 TEST_F(AppDelegateTest, PlainLaunchOpensOneUntitledWindowWithTheMenuBar)
 {
     shell.willFinishLaunching();
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Active, QPalette::Window), QColor(0x35, 0x35, 0x35));
 
     shell.didFinishLaunching(true);
@@ -106,6 +109,16 @@ TEST_F(AppDelegateTest, PlainLaunchOpensOneUntitledWindowWithTheMenuBar)
     // Launching again opens nothing more: a document is open.
     shell.applicationShouldHandleReopen(false);
     EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+}
+
+// The first file's window is built while the file is read, before the menus exist.
+TEST_F(AppDelegateTest, AWindowBuiltBeforeTheMenusGetsTheMenuBarWithThem)
+{
+    FakeWindowController early;
+    EXPECT_EQ(early.window->menuWidget(), nullptr);
+    shell.didFinishLaunching(false);
+    ASSERT_NE(early.window->menuWidget(), nullptr);
+    EXPECT_EQ(early.window->menuBar()->actions().size(), 8);
 }
 
 TEST_F(AppDelegateTest, LaunchThatIsNotPlainOpensNothingWithoutTheFallback)

@@ -8,6 +8,8 @@
 #include "core/StableReadAhead.h"
 #include "editor_view/HexEditorView.h"
 
+#include <QApplication>
+
 #include <cerrno>
 
 namespace {
@@ -29,6 +31,8 @@ TEST_F(OpeningTest, NewWindowReadsHiddenThenShowsTheFileUnedited)
     EXPECT_TRUE(document->windowControllers().empty());
     EXPECT_FALSE(HexDocument::documentShowingFile(path));
     EXPECT_TRUE(router().hasPendingLoads());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<HexDocumentWindow*>(window) && window->isVisible());
 
     ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
     EXPECT_FALSE(results.front());
@@ -38,6 +42,9 @@ TEST_F(OpeningTest, NewWindowReadsHiddenThenShowsTheFileUnedited)
     EXPECT_EQ(document->storage()->count(), 70000);
     ASSERT_NE(controllerOf(document), nullptr);
     EXPECT_TRUE(controllerOf(document)->window()->isVisible());
+    // The window was built during the read: it shows the installed bytes, not the empty document.
+    EXPECT_EQ(controllerOf(document)->editor()->storage(), document->storage());
+    EXPECT_TRUE(controllerOf(document)->statusLabel()->text().contains(QStringLiteral("70000 bytes")));
     EXPECT_EQ(document->openingReadReservationHolder().count(), 0u);
     EXPECT_EQ(DocumentController::shared().recentDocumentURLs().front(), path);
     EXPECT_TRUE(recorder.alerts.isEmpty());
