@@ -1,6 +1,6 @@
 #include "app/DarkAppearance.h"
 
-#include "app/FlatScrollBarStyle.h"
+#include "app/AppStyle.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -57,7 +57,7 @@ QPalette palette()
 void apply()
 {
     // The style first: a style switch may reset the palette.
-    QApplication::setStyle(new FlatScrollBarStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    QApplication::setStyle(new AppStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setPalette(palette());
 }
 

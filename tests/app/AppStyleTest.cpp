@@ -1,5 +1,5 @@
 #include "app/DarkAppearance.h"
-#include "app/FlatScrollBarStyle.h"
+#include "app/AppStyle.h"
 
 #include <QImage>
 #include <QScrollBar>
@@ -11,9 +11,9 @@ namespace {
 
 // The handle is drawn where the (unchanged) sub-control geometry puts it, so
 // it follows the value and clicks still land on it; arrows sit in their buttons.
-TEST(FlatScrollBarStyle, HandleFollowsTheValueOverAFlatGroove)
+TEST(AppStyle, HandleFollowsTheValueOverAFlatGroove)
 {
-    FlatScrollBarStyle style;
+    AppStyle style;
     QScrollBar bar(Qt::Vertical);
     bar.setStyle(&style);
     bar.setPalette(DarkAppearance::palette());

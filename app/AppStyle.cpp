@@ -1,6 +1,8 @@
-#include "app/FlatScrollBarStyle.h"
+#include "app/AppStyle.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPixmap>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -41,14 +43,48 @@ void drawArrow(QPainter* painter, const QRectF& area, Qt::ArrowType arrow, const
     painter->drawPolygon(triangle);
 }
 
+// A "»" of two chevrons pointing along the bar (right, or down for a vertical bar).
+QIcon extensionIcon(bool vertical, const QColor& colour)
+{
+    QIcon icon;
+    for (int side : {16, 32}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (vertical) {
+            painter.translate(side, 0);
+            painter.rotate(90);
+        }
+        painter.setPen(QPen(colour, side / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const double h = side * 0.22;
+        for (double x : {side * 0.32, side * 0.56}) {
+            const QPointF tip(x + h * 0.8, side / 2.0);
+            painter.drawPolyline(QPolygonF{QPointF(x, side / 2.0 - h), tip, QPointF(x, side / 2.0 + h)});
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace
 
-FlatScrollBarStyle::FlatScrollBarStyle(QStyle* base)
+QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton) {
+        const QPalette palette = option ? option->palette : (widget ? widget->palette() : QApplication::palette());
+        return extensionIcon(icon == SP_ToolBarVerticalExtensionButton, palette.color(QPalette::ButtonText));
+    }
+    return QProxyStyle::standardIcon(icon, option, widget);
+}
+
+AppStyle::AppStyle(QStyle* base)
     : QProxyStyle(base ? base : QStyleFactory::create(QStringLiteral("Fusion")))
 {
 }
 
-void FlatScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                             QPainter* painter, const QWidget* widget) const
 {
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
