@@ -5,6 +5,9 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
+
+#include <dlfcn.h>
 
 #include <bit>
 #include <cstring>
@@ -106,21 +109,79 @@ BasicValues finish(uint32_t crc, uint32_t a, uint32_t b, uint32_t sum) noexcept
     return v;
 }
 
-QString digest(const EVP_MD* (*algorithm)(), const char* name, std::span<const uint8_t> bytes)
+// OpenSSL's libcrypto is loaded on the first digest rather than with the
+// program: its 21,000 relocations cost every launch about 1.4 ms before main
+// (the command line to a painted window is about 30 ms), and most sessions
+// never compute a digest. The library is the one the headers describe, found
+// the way the dynamic linker would.
+#define QUORVANE_STRINGIFY_(x) #x
+#define QUORVANE_STRINGIFY(x) QUORVANE_STRINGIFY_(x)
+constexpr const char* cryptoLibrary = "libcrypto.so." QUORVANE_STRINGIFY(OPENSSL_SHLIB_VERSION);
+
+enum class Algorithm { md5, sha1, sha256 };
+
+struct Crypto {
+    int (*initCrypto)(uint64_t, const OPENSSL_INIT_SETTINGS*) = nullptr;
+    const EVP_MD* (*md5)() = nullptr;
+    const EVP_MD* (*sha1)() = nullptr;
+    const EVP_MD* (*sha256)() = nullptr;
+    int (*digest)(const void*, size_t, unsigned char*, unsigned int*, const EVP_MD*, ENGINE*) = nullptr;
+
+    const EVP_MD* algorithm(Algorithm which) const
+    {
+        switch (which) {
+        case Algorithm::md5:
+            return md5();
+        case Algorithm::sha1:
+            return sha1();
+        case Algorithm::sha256:
+            return sha256();
+        }
+        return nullptr;
+    }
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function)
 {
-    // Without OpenSSL's exit-time cleanup: it frees the per-thread state of pool
-    // threads that are still alive, and their own exit frees it a second time.
-    // The system reclaims the memory when the process ends.
-    static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
-    (void)initialised;
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// Null when the library or one of its functions is missing. Loaded once and
+// never unloaded.
+const Crypto* loadedCrypto()
+{
+    static const Crypto* const loaded = []() -> const Crypto* {
+        void* library = ::dlopen(cryptoLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static Crypto crypto;
+        if (!resolve(library, "OPENSSL_init_crypto", crypto.initCrypto) || !resolve(library, "EVP_md5", crypto.md5)
+            || !resolve(library, "EVP_sha1", crypto.sha1) || !resolve(library, "EVP_sha256", crypto.sha256)
+            || !resolve(library, "EVP_Digest", crypto.digest))
+            return nullptr;
+        // Without OpenSSL's exit-time cleanup: it frees the per-thread state of
+        // pool threads that are still alive, and their own exit frees it a
+        // second time. The system reclaims the memory when the process ends.
+        if (crypto.initCrypto(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
+            return nullptr;
+        return &crypto;
+    }();
+    return loaded;
+}
+
+QString digest(Algorithm which, const char* name, std::span<const uint8_t> bytes)
+{
+    const Crypto* crypto = loadedCrypto();
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     // An empty span may have a null pointer; EVP accepts a zero-length update
     // from any pointer, but give it a valid one anyway.
     static const unsigned char empty = 0;
     const void* data = bytes.empty() ? &empty : bytes.data();
-    const EVP_MD* md_type = algorithm();
-    if (!md_type || EVP_Digest(data, bytes.size(), md, &length, md_type, nullptr) != 1 || length == 0
+    const EVP_MD* md_type = crypto ? crypto->algorithm(which) : nullptr;
+    if (!md_type || crypto->digest(data, bytes.size(), md, &length, md_type, nullptr) != 1 || length == 0
         || length > sizeof(md))
         throw QuorvaneError::app(ErrorCode::digestFailed,
                                  QStringLiteral("The %1 checksum could not be computed: the system's OpenSSL library "
@@ -319,8 +380,8 @@ BasicValues basicValues(std::span<const uint8_t> bytes) noexcept
     return basicValuesPortable(bytes);
 }
 
-QString md5(std::span<const uint8_t> bytes) { return digest(EVP_md5, "MD5", bytes); }
-QString sha1(std::span<const uint8_t> bytes) { return digest(EVP_sha1, "SHA-1", bytes); }
-QString sha256(std::span<const uint8_t> bytes) { return digest(EVP_sha256, "SHA-256", bytes); }
+QString md5(std::span<const uint8_t> bytes) { return digest(Algorithm::md5, "MD5", bytes); }
+QString sha1(std::span<const uint8_t> bytes) { return digest(Algorithm::sha1, "SHA-1", bytes); }
+QString sha256(std::span<const uint8_t> bytes) { return digest(Algorithm::sha256, "SHA-256", bytes); }
 
 } // namespace Checksum
