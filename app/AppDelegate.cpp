@@ -28,6 +28,8 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include <system_error>
+
 namespace {
 AppDelegate* gInstance = nullptr;
 } // namespace
@@ -69,7 +71,11 @@ void AppDelegate::willFinishLaunching()
 {
     assertMainThread();
     DarkAppearance::apply();
-    QApplication::setWindowIcon(AppIcon::icon());
+    try {
+        iconTiles_ = std::async(std::launch::async, AppIcon::tiles);
+    } catch (const std::system_error&) {
+        QApplication::setWindowIcon(AppIcon::icon());
+    }
 }
 
 void AppDelegate::openFiles(const QStringList& paths)
@@ -85,6 +91,8 @@ void AppDelegate::openFiles(const QStringList& paths)
 void AppDelegate::didFinishLaunching(bool isDefaultLaunch)
 {
     assertMainThread();
+    if (iconTiles_.valid())
+        QApplication::setWindowIcon(AppIcon::iconOf(iconTiles_.get()));
     buildMenus();
     didFinishLaunching_ = true;
     if (isDefaultLaunch || openRouter_->needsUntitledFallback())

@@ -5,6 +5,7 @@
 #include "app/MenuValidation.h"
 #include "base/QuorvaneError.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -46,7 +48,8 @@ public:
 
     // ---- Lifecycle ------------------------------------------------------------
 
-    // The dark look; before the first widget exists.
+    // The dark look; before the first widget exists. Starts drawing the
+    // application icon, which didFinishLaunching sets.
     void willFinishLaunching();
     // The files named on the command line, handed over before launching finishes.
     void openFiles(const QStringList& paths);
@@ -132,6 +135,8 @@ private:
     QPointer<AboutWindow> aboutWindowController_;
     std::optional<QRect> aboutWindowFrame_;
     bool didFinishLaunching_ = false;
+    // The icon is drawn on a thread of its own while the first window is built.
+    std::future<std::vector<QImage>> iconTiles_;
 
     MainMenu* mainMenu_ = nullptr;
     WindowOrder* windowOrder_ = nullptr;

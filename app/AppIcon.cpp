@@ -3,15 +3,16 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QImage>
 #include <QPixmap>
 
 namespace AppIcon {
 
 namespace {
 
-QPixmap tile(int side)
+QImage tile(int side)
 {
-    QPixmap pixmap(side, side);
+    QImage pixmap(side, side, QImage::Format_ARGB32_Premultiplied);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -53,12 +54,25 @@ QPixmap tile(int side)
 
 } // namespace
 
-QIcon icon()
+std::vector<QImage> tiles()
+{
+    std::vector<QImage> result;
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+        result.push_back(tile(side));
+    return result;
+}
+
+QIcon iconOf(const std::vector<QImage>& tiles)
 {
     QIcon result;
-    for (int side : {16, 24, 32, 48, 64, 128, 256})
-        result.addPixmap(tile(side));
+    for (const QImage& image : tiles)
+        result.addPixmap(QPixmap::fromImage(image));
     return result;
+}
+
+QIcon icon()
+{
+    return iconOf(tiles());
 }
 
 } // namespace AppIcon

@@ -87,6 +87,7 @@ TEST_F(AppDelegateTest, PlainLaunchOpensOneUntitledWindowWithTheMenuBar)
     EXPECT_EQ(QApplication::palette().color(QPalette::Active, QPalette::Window), QColor(0x35, 0x35, 0x35));
 
     shell.didFinishLaunching(true);
+    EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 7);
     const auto& documents = DocumentController::shared().documents();
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents.front()->displayName(), QStringLiteral("Untitled"));
