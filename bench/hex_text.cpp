@@ -2,7 +2,10 @@
 // uppercaseHexByteStrings. Requirement: at least 1 GB/s of input. Baselines in
 // the same binary: a memcpy of the output size (memory speed) and snprintf-free
 // per-byte table appends into a std::string (what a naive exporter does).
+// Beside it the exporters' 16-byte blocks (HexBlock): the vector path against
+// the table path of the same text.
 #include "BenchSupport.h"
+#include "core/HexBlock.h"
 #include "core/HexText.h"
 
 namespace {
@@ -40,8 +43,41 @@ void BM_TableIndexPerByte(benchmark::State& state)
     });
 }
 
+// A hex dump's hex and text columns, 16 bytes at a time (64 characters each).
+template <bool Vector>
+void putDumpColumns(const std::vector<uint8_t>& d, char* out)
+{
+    for (size_t i = 0; i + 16 <= d.size(); i += 16, out += 64) {
+        if constexpr (Vector) {
+            HexBlock::putSpacedHex16(out, d.data() + i);
+            HexBlock::putPrintable16(out + 48, d.data() + i);
+        } else {
+            HexBlock::portable::putSpacedHex16(out, d.data() + i);
+            HexBlock::portable::putPrintable16(out + 48, d.data() + i);
+        }
+    }
+}
+
+void BM_HexBlocks_vs_tables(benchmark::State& state)
+{
+    const auto& d = bench::randomBuffer();
+    static std::vector<char> out(4 * d.size());
+    bench::compare(
+        state, d.size(), "the same columns from the byte tables",
+        [&] {
+            putDumpColumns<true>(d, out.data());
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            putDumpColumns<false>(d, out.data());
+            benchmark::DoNotOptimize(out.data());
+        });
+    state.SetLabel(HexBlock::hasVectorPath() ? "vector path" : "no vector path on this processor");
+}
+
 } // namespace
 
+BENCHMARK(BM_HexBlocks_vs_tables)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_WriteUppercaseHexBytes_vs_memcpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK(BM_TableIndexPerByte)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK_MAIN();

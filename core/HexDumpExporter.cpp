@@ -1,6 +1,7 @@
 #include "core/HexDumpExporter.h"
 
 #include "core/AtomicTextFileWriter.h"
+#include "core/HexBlock.h"
 #include "core/HexText.h"
 #include "core/ParallelExportText.h"
 
@@ -27,10 +28,7 @@ char* putLine(char* out, const uint8_t* bytes, int64_t count, int64_t offset)
     out[1] = ' ';
     char* hex = out + 2;
     if constexpr (Full) {
-        for (int i = 0; i < 16; ++i) {
-            std::memcpy(hex + 3 * i, uppercaseHexByteStrings.data(bytes[i]), 2);
-            hex[3 * i + 2] = ' ';
-        }
+        HexBlock::putSpacedHex16(hex, bytes);
     } else {
         std::memset(hex, ' ', hexColumnWidth + 1);
         for (int64_t i = 0; i < count; ++i)
@@ -41,8 +39,12 @@ char* putLine(char* out, const uint8_t* bytes, int64_t count, int64_t offset)
     hex[hexColumnWidth + 1] = ' ';
     hex[hexColumnWidth + 2] = '|';
     char* text = hex + hexColumnWidth + 3;
-    for (int64_t i = 0; i < count; ++i)
-        text[i] = printableASCIIByteStrings.character(bytes[i]);
+    if constexpr (Full) {
+        HexBlock::putPrintable16(text, bytes);
+    } else {
+        for (int64_t i = 0; i < count; ++i)
+            text[i] = printableASCIIByteStrings.character(bytes[i]);
+    }
     text += count;
     text[0] = '|';
     text[1] = '\n';

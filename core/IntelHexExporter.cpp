@@ -3,6 +3,7 @@
 #include "base/ErrorCodes.h"
 #include "base/QuorvaneError.h"
 #include "core/AtomicTextFileWriter.h"
+#include "core/HexBlock.h"
 #include "core/HexText.h"
 #include "core/ParallelExportText.h"
 
@@ -44,9 +45,14 @@ char* putDataRecord(char* out, const uint8_t* data, int64_t count, int64_t addre
     out[1] = '0';
     out += 2;
     unsigned sum = unsigned(count) + addressHi + addressLo;
-    for (int64_t i = 0; i < count; ++i) {
-        sum += data[i];
-        std::memcpy(out + 2 * i, uppercaseHexByteStrings.data(data[i]), 2);
+    if (count == bytesPerRecord) {
+        sum += HexBlock::sum16(data);
+        HexBlock::putHex16(out, data);
+    } else {
+        for (int64_t i = 0; i < count; ++i) {
+            sum += data[i];
+            std::memcpy(out + 2 * i, uppercaseHexByteStrings.data(data[i]), 2);
+        }
     }
     out += 2 * count;
     out = putByte(out, uint8_t(256 - (sum & 0xFF)));
