@@ -95,6 +95,10 @@ TEST_F(OpeningTest, FailedReadLeavesNoDocumentAndShowsNothingItself)
     EXPECT_FALSE(router().hasPendingLoads());
     EXPECT_TRUE(recorder.alerts.isEmpty());
     EXPECT_TRUE(DocumentController::shared().recentDocumentURLs().empty());
+    // The window built during the read went with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<HexDocumentWindow*>(window), nullptr);
 }
 
 TEST_F(OpeningTest, RequestsForAPendingFileJoinItsReadInOrder)
