@@ -253,8 +253,10 @@ void OpenRouter::openURLInNewWindow(const fs::path& path, LoadCompletion complet
     });
     // The main thread builds the window meanwhile (hidden, not yet the document's).
     try {
-        if (auto controller = document->makeDetachedWindowController())
+        if (auto controller = document->makeDetachedWindowController()) {
+            controller->prepareWindow();
             preparedWindows_.push_back({document.get(), std::move(controller)});
+        }
     } catch (const std::bad_alloc&) {
         // Built once the bytes are in, as without a read to overlap.
     }

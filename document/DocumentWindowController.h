@@ -17,6 +17,9 @@ public:
     // Shows the window (also when it was hidden), raises it and activates it as
     // far as the desktop allows.
     virtual void showWindow() = 0;
+    // Readies a window built ahead (while its file is read) to be shown at
+    // once, without showing it.
+    virtual void prepareWindow() {}
     // The title carries Qt's "[*]" placeholder (Document::windowTitle());
     // filePath is the represented file for display, empty for an untitled document.
     virtual void setWindowTitleAndFilePath(const QString& title, const QString& filePath) = 0;

@@ -375,6 +375,16 @@ void HexWindowController::showWindow()
     hasPresentedInitialWindow_ = true;
 }
 
+void HexWindowController::prepareWindow()
+{
+    assertMainThread();
+    // The native window exists before the first show: creating it there came
+    // after the read of a large file (64 MiB: about 3 ms from the command line
+    // to the painted window).
+    if (window_)
+        (void)window_->winId();
+}
+
 QPoint HexWindowController::cascadedOrigin(QPoint proposed, QRect available) const
 {
     QList<QPoint> occupied;

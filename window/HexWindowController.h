@@ -147,6 +147,7 @@ public:
     using LoadCompletion = std::function<void(std::optional<QuorvaneError>)>;
     void beginLoadFileInCurrentWindow(const std::filesystem::path& path, bool preservingEditorState,
                                       LoadCompletion completion);
+    void prepareWindow() override;
     void documentStorageDidReload() override;
     void openDroppedFile(const std::filesystem::path& path);
 
