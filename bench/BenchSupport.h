@@ -97,6 +97,13 @@ inline void prepareMemory(MemoryState s, size_t bytes)
 // sets the counters: the median time of each, in milliseconds, and from the
 // medians the ratio (our speed over the baseline's; above 1 is faster) and the
 // time_ratio (our time over the baseline's). Returns the total times.
+//
+// Give it an even number of iterations: then each side runs as often in an
+// odd as in an even place of the sequence. On this machine, writes of a GiB
+// that replace a file come out slow and fast by turns (the first run of each
+// iteration 2.2-3.2 s, the second 1.4-1.7 s), and with five iterations one
+// side had three of the slow places: the safe save measured 1.5-1.65x the
+// plain write, 1.16 with six.
 template <typename Ours, typename Baseline, typename Prepare>
 std::pair<double, double> compareTimes(benchmark::State& state, const std::string& baselineName, Ours&& ours,
                                        Baseline&& baseline, Prepare&& prepare)

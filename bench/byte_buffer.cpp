@@ -129,7 +129,7 @@ void BM_CopyOf_vs_MallocMemcpy(benchmark::State& state)
         [&] { bench::prepareMemory(memory, n); });
     state.SetLabel(std::string(bench::memoryStateName(memory)) + "; ratio = speed over malloc + memcpy");
 }
-BENCHMARK(BM_CopyOf_vs_MallocMemcpy)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyOf_vs_MallocMemcpy)->Arg(0)->Arg(1)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Giving a large buffer back (its pages touched): ByteBuffers::deallocate
 // against munmap of the same mapping on one thread, in the same iteration,
@@ -146,7 +146,7 @@ void BM_Release_vs_Munmap(benchmark::State& state)
         });
     state.SetLabel("ratio = speed over munmap on one thread");
 }
-BENCHMARK(BM_Release_vs_Munmap)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Release_vs_Munmap)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

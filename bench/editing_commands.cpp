@@ -89,8 +89,8 @@ void BM_FillSelectionWithFFCommand(benchmark::State& state) { runCommand(state, 
 
 } // namespace
 
-BENCHMARK(BM_InvertSelectionCommand)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillSelectionWithFFCommand)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvertSelectionCommand)->Arg(1)->Arg(0)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillSelectionWithFFCommand)->Arg(1)->Arg(0)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

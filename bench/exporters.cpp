@@ -192,12 +192,13 @@ void BM_DifferenceReport(benchmark::State& state)
 
 } // namespace
 
-// Five alternating runs each for the two with a goal: the plain write's own
-// time varies by a third from run to run on a shared machine.
-BENCHMARK(BM_HexDump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_IntelHex)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_AsciiStrings)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DifferenceReport)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Six alternating runs each for the two with a goal: the plain write's own
+// time varies by a third from run to run on a shared machine, and an even
+// count keeps the order fair (see bench::compareTimes).
+BENCHMARK(BM_HexDump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_IntelHex)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_AsciiStrings)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_DifferenceReport)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 int main(int argc, char** argv)
 {

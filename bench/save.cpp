@@ -88,7 +88,7 @@ void BM_SafeSave_vs_PlainWriteFsyncRename(benchmark::State& state)
 BENCHMARK(BM_SafeSave_vs_PlainWriteFsyncRename)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(5)
+    ->Iterations(6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
