@@ -192,11 +192,27 @@ void BM_DifferenceReport(benchmark::State& state)
 
 } // namespace
 
+// Formatting alone, into a sink that keeps nothing: the share of an export
+// that is not the write (input bytes per second).
+template <void (*Format)(std::span<const uint8_t>, const ExportTextSink&)>
+void BM_FormatOnly(benchmark::State& state)
+{
+    const auto& bytes = document();
+    size_t text = 0;
+    bench::measure(state, documentSize, [&] {
+        text = 0;
+        Format(bytes, [&text](std::string_view piece) { text += piece.size(); });
+    });
+    state.counters["output_MiB"] = double(text) / 1048576.0;
+}
+
 // Six alternating runs each for the two with a goal: the plain write's own
 // time varies by a third from run to run on a shared machine, and an even
 // count keeps the order fair (see bench::compareTimes).
 BENCHMARK(BM_HexDump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_IntelHex)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_FormatOnly<HexDumpExporter::format>)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FormatOnly<IntelHexExporter::format>)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AsciiStrings)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_DifferenceReport)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
