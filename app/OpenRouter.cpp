@@ -177,18 +177,24 @@ bool OpenRouter::coalesceWithPendingNewWindowOpenIfPresent(const fs::path& path,
     return false;
 }
 
-std::vector<OpenRouter::LoadCompletion> OpenRouter::takePendingNewWindowCompletions(const HexDocument* document)
+std::optional<OpenRouter::PendingNewWindowDocumentLoad> OpenRouter::takePendingLoad(const HexDocument* document)
 {
     assertMainThread();
     auto& loads = pendingNewWindowDocumentLoads_;
     for (auto it = loads.begin(); it != loads.end(); ++it) {
         if (it->document.get() == document) {
-            std::vector<LoadCompletion> completions = std::move(it->completions);
+            PendingNewWindowDocumentLoad load = std::move(*it);
             loads.erase(it);
-            return completions;
+            return load;
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+std::vector<OpenRouter::LoadCompletion> OpenRouter::takePendingNewWindowCompletions(const HexDocument* document)
+{
+    std::optional<PendingNewWindowDocumentLoad> load = takePendingLoad(document);
+    return load ? std::move(load->completions) : std::vector<LoadCompletion>{};
 }
 
 void OpenRouter::openURLInNewWindow(const fs::path& path, LoadCompletion completion)
@@ -223,7 +229,7 @@ void OpenRouter::openURLInNewWindow(const fs::path& path, LoadCompletion complet
     // The path at once: the hidden document never takes an untitled number.
     document->setPendingInitialLoad(true);
     document->setFilePath(path);
-    pendingNewWindowDocumentLoads_.push_back({document, path, {std::move(completion)}});
+    pendingNewWindowDocumentLoads_.push_back({document, path, {std::move(completion)}, nullptr});
 
     QPointer<OpenRouter> self(this);
     std::weak_ptr<HexDocument> weak = document;
@@ -255,24 +261,11 @@ void OpenRouter::openURLInNewWindow(const fs::path& path, LoadCompletion complet
     try {
         if (auto controller = document->makeDetachedWindowController()) {
             controller->prepareWindow();
-            preparedWindows_.push_back({document.get(), std::move(controller)});
+            pendingNewWindowDocumentLoads_.back().preparedWindow = std::move(controller);
         }
     } catch (const std::bad_alloc&) {
         // Built once the bytes are in, as without a read to overlap.
     }
-}
-
-std::unique_ptr<DocumentWindowController> OpenRouter::takePreparedWindow(const HexDocument* document)
-{
-    assertMainThread();
-    for (auto it = preparedWindows_.begin(); it != preparedWindows_.end(); ++it) {
-        if (it->document == document) {
-            std::unique_ptr<DocumentWindowController> controller = std::move(it->controller);
-            preparedWindows_.erase(it);
-            return controller;
-        }
-    }
-    return nullptr;
 }
 
 void OpenRouter::finishNewWindowLoad(const std::shared_ptr<HexDocument>& document, const fs::path& path,
@@ -281,8 +274,10 @@ void OpenRouter::finishNewWindowLoad(const std::shared_ptr<HexDocument>& documen
     assertMainThread();
     // Taken first: a request arriving while a completion's alert is up must not
     // join a load that has ended.
-    const std::vector<LoadCompletion> completions = takePendingNewWindowCompletions(document.get());
-    std::unique_ptr<DocumentWindowController> prepared = takePreparedWindow(document.get());
+    std::optional<PendingNewWindowDocumentLoad> load = takePendingLoad(document.get());
+    const std::vector<LoadCompletion> completions = load ? std::move(load->completions) : std::vector<LoadCompletion>{};
+    std::unique_ptr<DocumentWindowController> prepared = load ? std::move(load->preparedWindow) : nullptr;
+    load.reset();
     LoadResult outcome;
     auto discard = [&] {
         prepared.reset();

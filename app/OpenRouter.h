@@ -38,6 +38,11 @@ public:
         std::shared_ptr<HexDocument> document;
         std::filesystem::path url;
         std::vector<LoadCompletion> completions;
+        // The window, built while the file is read (its widgets cost about as
+        // much as reading 64 MiB) and added to the document only once the
+        // bytes are installed: until then the document has no window. Null
+        // when it could not be built ahead.
+        std::unique_ptr<DocumentWindowController> preparedWindow;
     };
 
     explicit OpenRouter(AppDelegate& shell);
@@ -89,14 +94,8 @@ private:
     void openAdditionalDocuments(std::shared_ptr<const std::vector<std::filesystem::path>> paths, std::size_t index,
                                  bool allSucceeded, std::function<void(bool)> completion);
     struct NewWindowRead;
-    // The window of a pending load, built while its file is read (its widgets
-    // cost about as much as reading 64 MiB) and added to the document only
-    // once the bytes are installed: until then the document has no window.
-    struct PreparedWindow {
-        const HexDocument* document;
-        std::unique_ptr<DocumentWindowController> controller;
-    };
-    std::unique_ptr<DocumentWindowController> takePreparedWindow(const HexDocument* document);
+    // Removes the first pending load of this very document.
+    std::optional<PendingNewWindowDocumentLoad> takePendingLoad(const HexDocument* document);
     void finishNewWindowLoad(const std::shared_ptr<HexDocument>& document, const std::filesystem::path& path,
                              NewWindowRead& read);
     void noteOpened(const std::filesystem::path& path);
@@ -107,7 +106,6 @@ private:
     std::int64_t pendingExternalOpenRequests_ = 0;
     bool needsUntitledFallbackAfterExternalOpen_ = false;
     std::vector<PendingNewWindowDocumentLoad> pendingNewWindowDocumentLoads_;
-    std::vector<PreparedWindow> preparedWindows_;
     std::filesystem::path openedPathLog_;
     std::shared_ptr<StableReadAhead> readAhead_;
 };

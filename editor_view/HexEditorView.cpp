@@ -140,14 +140,16 @@ struct HexEditorViewText {
     // Each cell text is laid out when first painted: laying out all 512 when
     // the view is built cost a few milliseconds of every window's first paint,
     // and the glyph runs below leave only the header cells (and a font that
-    // needs a fallback) to them.
-    QFont font;
+    // needs a fallback) to them. Always in the view's one font.
     std::array<std::optional<QStaticText>, 256> hexCells;
     std::array<std::optional<QStaticText>, 256> asciiCells;
 
-    const QStaticText& hex(uint8_t b) { return cell(hexCells[b], uppercaseHexByteStrings[b]); }
-    const QStaticText& ascii(uint8_t b) { return cell(asciiCells[b], printableASCIIByteStrings[b]); }
-    const QStaticText& cell(std::optional<QStaticText>& slot, const QString& text)
+    const QStaticText& hex(uint8_t b, const QFont& font) { return cell(hexCells[b], uppercaseHexByteStrings[b], font); }
+    const QStaticText& ascii(uint8_t b, const QFont& font)
+    {
+        return cell(asciiCells[b], printableASCIIByteStrings[b], font);
+    }
+    static const QStaticText& cell(std::optional<QStaticText>& slot, const QString& text, const QFont& font)
     {
         if (!slot)
             slot = preparedText(text, font);
@@ -243,7 +245,6 @@ HexEditorView::HexEditorView(QWidget* parent) : QAbstractScrollArea(parent), sto
     viewport()->setFont(font_);
 
     text_ = std::make_unique<HexEditorViewText>();
-    text_->font = font_;
     text_->prepareGlyphs(font_);
     recalcMetrics();
 }
@@ -484,7 +485,7 @@ void HexEditorView::drawHeader(QPainter& painter, double boundsWidth, QPointF or
     const double textTop = 4 - origin.y();
     painter.drawText(QPointF(12 - origin.x(), textTop + fontAscent_), QStringLiteral("Offset"));
     for (int64_t i = 0; i < bytesPerRow_; ++i)
-        painter.drawStaticText(QPointF(layout_.hexCellX(i) - origin.x(), textTop), text_->hex(uint8_t(i)));
+        painter.drawStaticText(QPointF(layout_.hexCellX(i) - origin.x(), textTop), text_->hex(uint8_t(i), font_));
     painter.drawText(QPointF(layout_.asciiStart - origin.x(), textTop + fontAscent_), QStringLiteral("ASCII"));
 }
 
@@ -547,10 +548,10 @@ void HexEditorView::drawRows(QPainter& painter, const QRectF& dirty, double boun
         }
         painter.setPen(hexTextColour);
         for (int64_t c = 0; c < columns; ++c)
-            painter.drawStaticText(QPointF(layout_.hexCellX(c) - origin.x(), y + 4), text_->hex(rowBytes[c]));
+            painter.drawStaticText(QPointF(layout_.hexCellX(c) - origin.x(), y + 4), text_->hex(rowBytes[c], font_));
         painter.setPen(asciiTextColour);
         for (int64_t c = 0; c < columns; ++c)
-            painter.drawStaticText(QPointF(layout_.asciiCellX(c) - origin.x(), y + 4), text_->ascii(rowBytes[c]));
+            painter.drawStaticText(QPointF(layout_.asciiCellX(c) - origin.x(), y + 4), text_->ascii(rowBytes[c], font_));
     }
     offsets.draw(painter, *text_, offsetTextColour);
     hex.draw(painter, *text_, hexTextColour);

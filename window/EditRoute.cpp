@@ -55,6 +55,17 @@ void EditRoute::viewDidEdit()
 
 // ---- Commanded edits ------------------------------------------------------------------
 
+bool EditRoute::replaceIfChanged(int64_t start, int64_t removedCount, std::span<const uint8_t> bytes,
+                                 const QString& actionName, int64_t caretOffset, HexSelection selection)
+{
+    assertMainThread();
+    if (context_.storage().bytesEqual({start, removedCount}, bytes)) {
+        context_.refreshStatus();
+        return false;
+    }
+    return replace(start, removedCount, bytes, actionName, caretOffset, selection);
+}
+
 bool EditRoute::replace(int64_t start, int64_t removedCount, std::span<const uint8_t> bytes,
                         const QString& actionName, int64_t caretOffset, HexSelection selection)
 {
@@ -160,11 +171,7 @@ bool EditRoute::applyCompletedSelectionMutation(const BackgroundResult<ByteBuffe
         context_.showError(actionName, BusyRunner::selectionChangedError());
         return false;
     }
-    if (storage.bytesEqual(range, bytes)) {
-        context_.refreshStatus();
-        return false;
-    }
-    return replace(range.start, range.length, bytes, actionName, range.start, range);
+    return replaceIfChanged(range.start, range.length, bytes, actionName, range.start, range);
 }
 
 // ---- The record ---------------------------------------------------------------------------

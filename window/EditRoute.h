@@ -49,6 +49,10 @@ public:
     // shows "<action> Failed" and changes nothing. True when applied.
     bool replace(int64_t start, int64_t removedCount, std::span<const uint8_t> bytes, const QString& actionName,
                  int64_t caretOffset, HexSelection selection);
+    // The same, except that bytes already standing in the range edit nothing:
+    // the status is refreshed and no undo step is recorded.
+    bool replaceIfChanged(int64_t start, int64_t removedCount, std::span<const uint8_t> bytes,
+                          const QString& actionName, int64_t caretOffset, HexSelection selection);
     // Installs a whole new buffer (its undo is a snapshot) with the bookmarks that
     // go with it; the caret and selection are placed as given.
     bool replaceAll(ByteBuffer bytes, std::vector<int64_t> bookmarks, const QString& actionName, int64_t caretOffset,

@@ -119,12 +119,8 @@ void EditingCommands::fillSelection()
                 self->context_.edits().replace(at, 0, bytes, fillTitle, at + n, {at, n});
                 return;
             }
-            if (self->context_.storage().bytesEqual(selection, bytes)) {
-                self->context_.refreshStatus();
-                return;
-            }
-            self->context_.edits().replace(selection.start, selection.length, bytes, fillTitle, selection.start + n,
-                                 {selection.start, n});
+            self->context_.edits().replaceIfChanged(selection.start, selection.length, bytes, fillTitle,
+                                                    selection.start + n, {selection.start, n});
         });
 }
 
@@ -146,13 +142,9 @@ void EditingCommands::fillCurrentSelection(uint8_t pattern, const QString& title
                                   return;
                               }
                               const ByteBuffer& bytes = std::get<0>(result);
-                              if (self->context_.storage().bytesEqual(range, bytes)) {
-                                  self->context_.refreshStatus();
-                                  return;
-                              }
                               const int64_t n = static_cast<int64_t>(bytes.size());
-                              self->context_.edits().replace(range.start, range.length, bytes, title, range.start,
-                                                   {range.start, n});
+                              self->context_.edits().replaceIfChanged(range.start, range.length, bytes, title,
+                                                                      range.start, {range.start, n});
                           });
 }
 
@@ -490,11 +482,7 @@ void EditingCommands::editCurrentValue()
         context_.showMessage(editValueTitle, QStringLiteral("Selected type does not fit before EOF."));
         return;
     }
-    if (context_.storage().bytesEqual({caret, n}, *bytes)) {
-        context_.refreshStatus();
-        return;
-    }
-    context_.edits().replace(caret, n, *bytes, QStringLiteral("Edit Value"), caret, {caret, n});
+    context_.edits().replaceIfChanged(caret, n, *bytes, QStringLiteral("Edit Value"), caret, {caret, n});
 }
 
 void EditingCommands::bitEditor()

@@ -75,10 +75,7 @@ void NavigationCommands::selectRange()
         context_.interaction().beep();
         return;
     }
-    context_.editor().recalcMetrics();
-    context_.editor().setCaretOffset(selection->start);
-    context_.editor().setSelection(*selection);
-    context_.editor().redrawVisibleArea();
+    placeCaret(selection->start, *selection);
 }
 
 void NavigationCommands::goToStart()
@@ -86,10 +83,7 @@ void NavigationCommands::goToStart()
     assertMainThread();
     if (context_.refuseWhileBusy(QStringLiteral("Go to Start")))
         return;
-    context_.editor().recalcMetrics();
-    context_.editor().setCaretOffset(0);
-    context_.editor().setSelection({0, 0});
-    context_.editor().redrawVisibleArea();
+    placeCaret(0, {0, 0});
 }
 
 void NavigationCommands::goToEnd()
@@ -97,9 +91,14 @@ void NavigationCommands::goToEnd()
     assertMainThread();
     if (context_.refuseWhileBusy(QStringLiteral("Go to End")))
         return;
+    placeCaret(context_.storage().count(), {0, 0});
+}
+
+void NavigationCommands::placeCaret(int64_t caret, HexSelection selection)
+{
     context_.editor().recalcMetrics();
-    context_.editor().setCaretOffset(context_.storage().count());
-    context_.editor().setSelection({0, 0});
+    context_.editor().setCaretOffset(caret);
+    context_.editor().setSelection(selection);
     context_.editor().redrawVisibleArea();
 }
 

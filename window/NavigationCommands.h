@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HexSelection.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -30,6 +32,8 @@ public:
 private:
     // The body of the three bytes-per-row commands.
     void applyBytesPerRow(int64_t width);
+    // Caret and selection set on fresh metrics, then the visible rows redrawn.
+    void placeCaret(int64_t caret, HexSelection selection);
 
     WindowContext& context_;
 };

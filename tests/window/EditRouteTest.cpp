@@ -105,8 +105,9 @@ TEST_F(EditRouteTest, TypedAndCommandedEditsRecordUndoBookmarksAndEditedState)
             EXPECT_TRUE(document->isEdited()) << name;
             EXPECT_FALSE(controller->context().edits().hasAnnouncedEdit()) << name;
             EXPECT_EQ(undoManager().undoCount(), 1) << name;
-            if (!typed)
+            if (!typed) {
                 EXPECT_EQ(after.caret, c.start + n) << name;
+            }
             expectUndoAndRedo(before, after, name);
             controller->performUndo();
             EXPECT_FALSE(document->isEdited()) << name << ": back where it was saved";
