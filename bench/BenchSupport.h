@@ -92,18 +92,28 @@ inline void prepareMemory(MemoryState s, size_t bytes)
     ::munmap(block, bytes);
 }
 
-// Times ours and the baseline in each iteration (alternating the order, each
+// Whether iteration k runs ours first: the Thue-Morse order (ours first when
+// k has an even number of one bits: O B, B O, B O, O B, B O, O B, O B, B O).
+// Plain alternation (O B, B O, ...) puts ours alone in every fourth place. On
+// this machine, writes of a GiB that replace a file come out slow in every
+// fourth run (2.2-3.1 s against 1.2-1.6 s, 6 s pause or not), so the safe save
+// paid all of them: 1.36x the plain write, and 1.47x when both sides ran the
+// same plain write. In this order each side takes every place modulo 2, 4 and
+// 8 equally often over 2, 4 and 8 iterations; the same-write check then
+// measured 1.01.
+inline bool oursRunsFirst(int64_t k)
+{
+    return __builtin_popcountll(static_cast<unsigned long long>(k)) % 2 == 0;
+}
+
+// Times ours and the baseline in each iteration (in the order above, each
 // after prepare()), reports our time as the iteration time (UseManualTime) and
 // sets the counters: the median time of each, in milliseconds, and from the
 // medians the ratio (our speed over the baseline's; above 1 is faster) and the
 // time_ratio (our time over the baseline's). Returns the total times.
 //
-// Give it an even number of iterations: then each side runs as often in an
-// odd as in an even place of the sequence. On this machine, writes of a GiB
-// that replace a file come out slow and fast by turns (the first run of each
-// iteration 2.2-3.2 s, the second 1.4-1.7 s), and with five iterations one
-// side had three of the slow places: the safe save measured 1.5-1.65x the
-// plain write, 1.16 with six.
+// Give it a multiple of 4 iterations where the machine's state varies from run
+// to run (writes, first-touch memory), at least an even number elsewhere.
 template <typename Ours, typename Baseline, typename Prepare>
 std::pair<double, double> compareTimes(benchmark::State& state, const std::string& baselineName, Ours&& ours,
                                        Baseline&& baseline, Prepare&& prepare)
@@ -114,7 +124,7 @@ std::pair<double, double> compareTimes(benchmark::State& state, const std::strin
         double o = 0, b = 0;
         const auto runOurs = [&] { prepare(); o = seconds(ours); };
         const auto runBase = [&] { prepare(); b = seconds(baseline); };
-        if (k++ % 2 == 0) {
+        if (oursRunsFirst(k++)) {
             runOurs();
             runBase();
         } else {

@@ -146,7 +146,7 @@ void BM_Release_vs_Munmap(benchmark::State& state)
         });
     state.SetLabel("ratio = speed over munmap on one thread");
 }
-BENCHMARK(BM_Release_vs_Munmap)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Release_vs_Munmap)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -206,11 +206,11 @@ void BM_FormatOnly(benchmark::State& state)
     state.counters["output_MiB"] = double(text) / 1048576.0;
 }
 
-// Six alternating runs each for the two with a goal: the plain write's own
-// time varies by a third from run to run on a shared machine, and an even
-// count keeps the order fair (see bench::compareTimes).
-BENCHMARK(BM_HexDump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_IntelHex)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+// Eight runs each for the two with a goal: the plain write's own time varies
+// by a third from run to run on a shared machine, and a multiple of 4 keeps
+// the order fair (see bench::compareTimes).
+BENCHMARK(BM_HexDump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_IntelHex)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_FormatOnly<HexDumpExporter::format>)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FormatOnly<IntelHexExporter::format>)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AsciiStrings)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);

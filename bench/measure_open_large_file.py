@@ -119,7 +119,9 @@ def measure(executable, path, size, environment, rounds, cold):
     for index in range(rounds):
         runs = [("editor", lambda: open_in_editor(executable, path, environment)),
                 ("baseline", lambda: read_loop(path, size))]
-        if index % 2 == 1:
+        # The Thue-Morse order (as the C++ benchmarks): a state of the machine
+        # that recurs every second or fourth run falls on both sides alike.
+        if bin(index).count("1") % 2 == 1:
             runs.reverse()
         for name, run in runs:
             if cold:

@@ -88,7 +88,7 @@ void BM_SafeSave_vs_PlainWriteFsyncRename(benchmark::State& state)
 BENCHMARK(BM_SafeSave_vs_PlainWriteFsyncRename)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(6)
+    ->Iterations(8)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
