@@ -86,14 +86,25 @@ int64_t changeTimeOf(const FileVersion& status)
     return status.changeSeconds * 1'000'000'000 + status.changeNanoseconds;
 }
 
+// Whether readRange writes one byte of each page of a request before reading into it.
+enum class FirstTouch { no, yes };
+
 // Reads [begin, end) of the file into destination with pread; false with errno
-// set on failure, false with errno 0 when the file ended early.
-bool readRange(int fd, uint8_t* destination, int64_t begin, int64_t end)
+// set on failure, false with errno 0 when the file ended early. Fresh pages are
+// best faulted in by a store of our own before the read: faulted in by the
+// kernel's copy, 64 MiB read on 8 threads took 11-33 ms, touched first 8-22 ms
+// (touching all, then reading, was no faster than chunk by chunk).
+bool readRange(int fd, uint8_t* destination, int64_t begin, int64_t end, FirstTouch touch = FirstTouch::no)
 {
+    constexpr int64_t pageBytes = 4096;
     for (int64_t offset = begin; offset < end;) {
         const int64_t request = std::min(end - offset, stableReadChunkByteCount);
-        const ssize_t got = PosixCalls::pread(fd, destination + (offset - begin), static_cast<size_t>(request),
-                                              static_cast<off_t>(offset));
+        uint8_t* target = destination + (offset - begin);
+        if (touch == FirstTouch::yes) {
+            for (int64_t page = 0; page < request; page += pageBytes)
+                *static_cast<volatile uint8_t*>(target + page) = 0;
+        }
+        const ssize_t got = PosixCalls::pread(fd, target, static_cast<size_t>(request), static_cast<off_t>(offset));
         if (got <= 0) {
             if (got == 0)
                 errno = 0;
@@ -113,7 +124,7 @@ int64_t readInParallel(int fd, uint8_t* content, int64_t expected)
     std::atomic<int> failure{0};
     std::atomic<int64_t> firstShort{expected};
     ByteBuffers::forEachPart(static_cast<size_t>(expected), [&](size_t begin, size_t end) {
-        if (readRange(fd, content + begin, int64_t(begin), int64_t(end)))
+        if (readRange(fd, content + begin, int64_t(begin), int64_t(end), FirstTouch::yes))
             return;
         if (errno != 0) {
             int none = 0;
