@@ -130,6 +130,6 @@ void BM_StableRead_vs_MallocReadLoop(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StableRead_vs_MallocReadLoop)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_StableRead_vs_MallocReadLoop)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 BENCHMARK_MAIN();
