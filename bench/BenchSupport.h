@@ -98,9 +98,9 @@ inline void prepareMemory(MemoryState s, size_t bytes)
 // this machine, writes of a GiB that replace a file come out slow in every
 // fourth run (2.2-3.1 s against 1.2-1.6 s, with a 6 s pause before each), so
 // the safe save paid all of them: 1.36x the plain write, and 1.47x when both
-// sides ran the same plain write. In this order each side takes every place modulo 2, 4 and
-// 8 equally often over 2, 4 and 8 iterations; the same-write check then
-// measured 1.01.
+// sides ran the same plain write. In this order each side takes every place
+// modulo 2, 4 and 8 equally often over 2, 4 and 8 iterations; the same-write
+// check then measured 1.01.
 inline bool oursRunsFirst(int64_t k)
 {
     return __builtin_popcountll(static_cast<unsigned long long>(k)) % 2 == 0;
