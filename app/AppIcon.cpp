@@ -12,9 +12,9 @@ namespace {
 
 QImage tile(int side)
 {
-    QImage pixmap(side, side, QImage::Format_ARGB32_Premultiplied);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -49,7 +49,7 @@ QImage tile(int side)
     const qreal xBottom = top + glyphHeight - half;
     painter.drawLine(QPointF(xLeft, xTop), QPointF(xRight, xBottom));
     painter.drawLine(QPointF(xLeft, xBottom), QPointF(xRight, xTop));
-    return pixmap;
+    return image;
 }
 
 } // namespace

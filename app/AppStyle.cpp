@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
-#include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 

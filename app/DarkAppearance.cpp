@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QStyle>
-#include <QStyleFactory>
 
 namespace DarkAppearance {
 
@@ -57,7 +56,7 @@ QPalette palette()
 void apply()
 {
     // The style first: a style switch may reset the palette.
-    QApplication::setStyle(new AppStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    QApplication::setStyle(new AppStyle);
     QApplication::setPalette(palette());
 }
 

@@ -3,8 +3,9 @@
 #include <QColor>
 #include <QPalette>
 
-// The forced dark look: Fusion (with flat scroll bars) with every colour role set in every group, so
-// the desktop theme cannot change a single colour.
+// The forced dark look: Fusion (with flat scroll bars, AppStyle) with every
+// colour role set in every group, so the desktop theme cannot change a single
+// colour.
 namespace DarkAppearance {
 
 QPalette palette();

@@ -191,12 +191,6 @@ std::optional<OpenRouter::PendingNewWindowDocumentLoad> OpenRouter::takePendingL
     return std::nullopt;
 }
 
-std::vector<OpenRouter::LoadCompletion> OpenRouter::takePendingNewWindowCompletions(const HexDocument* document)
-{
-    std::optional<PendingNewWindowDocumentLoad> load = takePendingLoad(document);
-    return load ? std::move(load->completions) : std::vector<LoadCompletion>{};
-}
-
 void OpenRouter::openURLInNewWindow(const fs::path& path, LoadCompletion completion)
 {
     assertMainThread();
@@ -288,8 +282,7 @@ void OpenRouter::finishNewWindowLoad(const std::shared_ptr<HexDocument>& documen
     if (read.error) {
         discard();
         outcome = read.error;
-    } else if (const std::shared_ptr<HexDocument> other = HexDocument::documentShowingFile(path);
-               other && other != document) {
+    } else if (const std::shared_ptr<HexDocument> other = HexDocument::documentShowingFile(path, document.get())) {
         discard();
         other->activateOpenWindows();
         noteOpened(path);

@@ -56,8 +56,6 @@ public:
     void openURLInNewWindow(const std::filesystem::path& path, LoadCompletion completion);
     // Joins a pending new-window load of the same file: true when it did.
     bool coalesceWithPendingNewWindowOpenIfPresent(const std::filesystem::path& path, LoadCompletion completion);
-    // Removes the first pending load of this very document; its completions.
-    std::vector<LoadCompletion> takePendingNewWindowCompletions(const HexDocument* document);
 
     // One open request: the first file in the current window, the others in
     // new windows one after another, then one answer (openRequestAnswered).

@@ -12,6 +12,7 @@ namespace ByteBuffers {
 
 namespace {
 
+constexpr std::size_t pageBytes = 4096;
 constexpr std::size_t partAlignment = std::size_t(2) << 20;
 // Each thread gets at least this much, so a thread's start-up cost stays small
 // against its share of the faults.
@@ -59,7 +60,6 @@ void* allocate(std::size_t bytes)
 
 namespace {
 
-constexpr std::size_t pageBytes = 4096;
 constexpr std::size_t minimumReleasePartBytes = std::size_t(16) << 20;
 constexpr std::size_t maximumReleaseParts = 4;
 
@@ -160,6 +160,12 @@ void forEachPart(std::size_t bytes, const std::function<void(std::size_t, std::s
     work(0, step);
     for (auto& thread : threads)
         thread.join();
+}
+
+void touchPages(uint8_t* destination, std::size_t bytes) noexcept
+{
+    for (std::size_t page = 0; page < bytes; page += pageBytes)
+        *static_cast<volatile uint8_t*>(destination + page) = 0;
 }
 
 void copy(uint8_t* destination, const uint8_t* source, std::size_t bytes)

@@ -29,6 +29,10 @@ int partCount(std::size_t bytes) noexcept;
 // are multiples of 2 MiB), below on this thread. Returns when all are done.
 // work must not throw. Without a free thread the remaining parts run here.
 void forEachPart(std::size_t bytes, const std::function<void(std::size_t begin, std::size_t end)>& work);
+// Faults in each 4 KiB page of [destination, destination + bytes) with a store
+// of a zero: fresh pages read into are best faulted in this way, not by the
+// kernel's copy. Only for memory that is fresh (zero) or about to be written.
+void touchPages(uint8_t* destination, std::size_t bytes) noexcept;
 // memcpy and memset that fill a large destination in parallel.
 void copy(uint8_t* destination, const uint8_t* source, std::size_t bytes);
 void fill(uint8_t* destination, uint8_t value, std::size_t bytes);

@@ -86,7 +86,7 @@ int64_t changeTimeOf(const FileVersion& status)
     return status.changeSeconds * 1'000'000'000 + status.changeNanoseconds;
 }
 
-// Whether readRange writes one byte of each page of a request before reading into it.
+// Whether readRange faults in the pages of each request (ByteBuffers::touchPages) before reading into it.
 enum class FirstTouch { no, yes };
 
 // Reads [begin, end) of the file into destination with pread; false with errno
@@ -96,14 +96,11 @@ enum class FirstTouch { no, yes };
 // (touching all, then reading, was no faster than chunk by chunk).
 bool readRange(int fd, uint8_t* destination, int64_t begin, int64_t end, FirstTouch touch = FirstTouch::no)
 {
-    constexpr int64_t pageBytes = 4096;
     for (int64_t offset = begin; offset < end;) {
         const int64_t request = std::min(end - offset, stableReadChunkByteCount);
         uint8_t* target = destination + (offset - begin);
-        if (touch == FirstTouch::yes) {
-            for (int64_t page = 0; page < request; page += pageBytes)
-                *static_cast<volatile uint8_t*>(target + page) = 0;
-        }
+        if (touch == FirstTouch::yes)
+            ByteBuffers::touchPages(target, static_cast<size_t>(request));
         const ssize_t got = PosixCalls::pread(fd, target, static_cast<size_t>(request), static_cast<off_t>(offset));
         if (got <= 0) {
             if (got == 0)

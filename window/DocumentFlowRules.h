@@ -62,7 +62,6 @@ UnsavedChangesChoice unsavedChangesChoice(const QString& answer);
 // A finished save as the answer of a replacement: success proceeds.
 DocumentReplacementPreparation preparationAfterSave(DocumentSaveResult result);
 
-
 // ---- Editor state after a revert --------------------------------------------------
 
 struct ReloadedEditorState {
