@@ -1,12 +1,13 @@
 #include "core/ByteBuffer.h"
 
+#include "base/WorkerThread.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 namespace ByteBuffers {
 
@@ -83,11 +84,11 @@ void releaseMapping(void* p, std::size_t bytes) noexcept
             if (begin < bytes)
                 (void)::madvise(base + begin, std::min(bytes, begin + step) - begin, MADV_DONTNEED);
         };
-        std::thread helpers[maximumReleaseParts - 1];
+        WorkerThread helpers[maximumReleaseParts - 1];
         std::size_t started = 1;
         try {
             for (; started < parts; ++started)
-                helpers[started - 1] = std::thread(drop, started);
+                helpers[started - 1] = WorkerThread([&drop, started] { drop(started); });
         } catch (...) {
             // No thread to spare: the rest is dropped here.
         }
@@ -120,7 +121,7 @@ std::size_t partStep(std::size_t bytes) noexcept
 {
     if (bytes < largeBytes)
         return 0;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = WorkerThread::availableCpuCount();
     const auto wanted = std::clamp<std::size_t>(bytes / minimumPartBytes, 1, std::size_t(std::min(cores, maximumParts)));
     if (wanted <= 1)
         return 0;
@@ -144,7 +145,7 @@ void forEachPart(std::size_t bytes, const std::function<void(std::size_t, std::s
             work(0, bytes);
         return;
     }
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     std::size_t begin = step; // this thread takes the first part
     try {
         threads.reserve(std::size_t(partCount(bytes) - 1));

@@ -1,5 +1,7 @@
 #include "core/ExportTextBuffer.h"
 
+#include "base/WorkerThread.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 // The writer thread: writes one block at a time, in the order handed over.
@@ -72,7 +73,7 @@ private:
     std::optional<std::string_view> piece_;
     std::exception_ptr error_;
     bool stopping_ = false;
-    std::thread thread_;
+    WorkerThread thread_;
 };
 
 ExportTextBuffer::ExportTextBuffer(ExportTextSink sink)

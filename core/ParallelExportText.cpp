@@ -1,12 +1,13 @@
 #include "core/ParallelExportText.h"
 
+#include "base/WorkerThread.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace ParallelExportText {
@@ -129,7 +130,7 @@ int formatterCount(int64_t partCount) noexcept
 {
     if (partCount < 2)
         return 0;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = WorkerThread::availableCpuCount();
     // The calling thread writes; the others format, never more than there are parts.
     return int(std::clamp<int64_t>(std::min<int64_t>(cores - 1, partCount), 1, maximumFormatters));
 }
@@ -149,7 +150,7 @@ void formatParts(int64_t partCount, size_t maximumPartText, const FormatPart& fo
         return;
     }
     Pipeline pipeline(partCount, maximumPartText, formatPart, 2 * formatters);
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     try {
         for (int i = 0; i < formatters; ++i)
             threads.emplace_back([&pipeline] { pipeline.format(); });
@@ -162,7 +163,7 @@ void formatParts(int64_t partCount, size_t maximumPartText, const FormatPart& fo
     }
     auto joinAll = [&] {
         pipeline.stop();
-        for (std::thread& thread : threads)
+        for (WorkerThread& thread : threads)
             thread.join();
     };
     try {

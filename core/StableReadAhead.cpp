@@ -11,7 +11,7 @@ StableReadAhead::StableReadAhead(std::filesystem::path path, std::optional<int64
     : path_(std::move(path)), maximumByteCount_(maximumByteCount)
 {
     try {
-        thread_ = std::thread([this] {
+        thread_ = WorkerThread([this] {
             try {
                 snapshot_.emplace(SecureFileAccess::readSnapshot(path_, maximumByteCount_));
             } catch (const QuorvaneError&) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/WorkerThread.h"
 #include "core/StableFileRead.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 // A stable read begun before it is needed: the whole file is read on a thread
 // of its own while the caller gets on with other work, and the open that
@@ -38,5 +38,5 @@ private:
     const std::optional<int64_t> maximumByteCount_;
     std::optional<SecureFileAccess::ReadSnapshot> snapshot_;
     std::mutex mutex_;
-    std::thread thread_;
+    WorkerThread thread_;
 };

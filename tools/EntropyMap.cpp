@@ -1,12 +1,12 @@
 #include "tools/EntropyMap.h"
 
+#include "base/WorkerThread.h"
 #include "core/HexText.h"
 #include "core/NumberText.h"
 #include "tools/ChecksumReport.h"
 
 #include <algorithm>
 #include <future>
-#include <thread>
 #include <vector>
 
 namespace EntropyMap {
@@ -41,7 +41,7 @@ QString entropyMapReport(std::span<const uint8_t> bytes)
     std::vector<double> values(static_cast<size_t>(lines));
     const int64_t parts = lines < parallelChunks
         ? 1
-        : std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()), 1, maximumParts);
+        : std::clamp<int64_t>(int64_t(WorkerThread::availableCpuCount()), 1, maximumParts);
     std::vector<std::future<void>> tasks;
     const int64_t perPart = (lines + parts - 1) / parts;
     for (int64_t first = perPart; first < lines; first += perPart)
