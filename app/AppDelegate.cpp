@@ -72,8 +72,17 @@ void AppDelegate::willFinishLaunching()
     assertMainThread();
     DarkAppearance::apply();
     try {
-        iconTiles_ = std::async(std::launch::async, AppIcon::tiles);
+        auto tiles = std::make_shared<std::promise<std::vector<QImage>>>();
+        iconTiles_ = tiles->get_future();
+        iconThread_ = WorkerThread([tiles] {
+            try {
+                tiles->set_value(AppIcon::tiles());
+            } catch (...) {
+                tiles->set_exception(std::current_exception());
+            }
+        });
     } catch (const std::system_error&) {
+        iconTiles_ = {};
         QApplication::setWindowIcon(AppIcon::icon());
     }
 }

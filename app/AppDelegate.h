@@ -4,6 +4,7 @@
 #include "app/ActionRelay.h"
 #include "app/MenuValidation.h"
 #include "base/QuorvaneError.h"
+#include "base/WorkerThread.h"
 
 #include <QImage>
 #include <QObject>
@@ -137,6 +138,7 @@ private:
     bool didFinishLaunching_ = false;
     // The icon is drawn on a thread of its own while the first window is built.
     std::future<std::vector<QImage>> iconTiles_;
+    WorkerThread iconThread_;
 
     MainMenu* mainMenu_ = nullptr;
     WindowOrder* windowOrder_ = nullptr;
