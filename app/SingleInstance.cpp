@@ -1,32 +1,98 @@
 #include "app/SingleInstance.h"
 
 #include "app/OpenRequestRules.h"
+#include "base/QuorvaneError.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include <cerrno>
 
 namespace {
 
-// Only a process of this user may hand us paths; the socket's permissions
-// say so already, the peer's credentials make sure.
-bool peerIsSameUser(QLocalSocket* socket)
-{
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    const int descriptor = int(socket->socketDescriptor());
-    if (descriptor < 0 || getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == geteuid();
-}
+// Pending connections the kernel queues while this instance is busy; a
+// launch finding the queue full tries again until its connect time runs out.
+constexpr int listenBacklog = 8;
+// How long the listener rests when accepting fails for want of descriptors
+// or memory: the connection stays queued and would wake it again at once.
+constexpr int acceptPauseMilliseconds = 100;
+
+// One accepted connection: reads one frame, answers one receipt byte and
+// closes. Deleted later, never inside its notifier's or timer's signal.
+class ReceivingConnection : public QObject {
+public:
+    ReceivingConnection(FileDescriptor socket, std::function<void(ForwardingProtocol::Message)> deliver,
+                        QObject* parent)
+        : QObject(parent), socket_(std::move(socket)), notifier_(socket_.get(), QSocketNotifier::Read),
+          deliver_(std::move(deliver))
+    {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] { readAvailable(); });
+        // A sender writes its whole frame at once: one that is still silent or
+        // short of a frame by then is gone or stuck.
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { finish(); });
+        timer_.start(SingleInstance::receiverMilliseconds);
+    }
+
+private:
+    void readAvailable()
+    {
+        char chunk[16'384];
+        while (socket_.isOpen()) {
+            const ssize_t count = UnixSocket::receiveSome(socket_.get(), chunk, sizeof chunk);
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (count <= 0) {
+                // Gone before a whole frame, or broken: nobody to answer.
+                finish();
+                return;
+            }
+            // Bounded: frameState says Invalid once more bytes came than a frame may hold.
+            received_.append(chunk, count);
+            const ForwardingProtocol::FrameState state = ForwardingProtocol::frameState(received_);
+            if (state.status != ForwardingProtocol::FrameStatus::Incomplete) {
+                answer(state);
+                return;
+            }
+        }
+    }
+
+    void answer(const ForwardingProtocol::FrameState& state)
+    {
+        std::optional<ForwardingProtocol::Message> message;
+        if (state.status == ForwardingProtocol::FrameStatus::Complete)
+            message = ForwardingProtocol::decodePayload(state.payload);
+        // Nothing was sent before, so the byte fits the socket's buffer; a
+        // peer gone already misses it.
+        const char receipt =
+            char(message ? ForwardingProtocol::Receipt::Accepted : ForwardingProtocol::Receipt::Refused);
+        UnixSocket::sendSome(socket_.get(), &receipt, 1);
+        finish();
+        if (message)
+            deliver_(std::move(*message));
+    }
+
+    // The descriptor closes now, with its notifier off; the object goes later.
+    void finish()
+    {
+        notifier_.setEnabled(false);
+        timer_.stop();
+        socket_.close();
+        deleteLater();
+    }
+
+    // Declared before the notifier, so it closes after the notifier is gone.
+    FileDescriptor socket_;
+    QSocketNotifier notifier_;
+    QTimer timer_;
+    std::function<void(ForwardingProtocol::Message)> deliver_;
+    QByteArray received_;
+};
 
 } // namespace
 
@@ -37,9 +103,17 @@ SingleInstance::SingleInstance(QString runtimeFolder, QString tag)
 
 SingleInstance::~SingleInstance()
 {
-    // Closing the server removes its socket file.
-    if (server_)
-        server_->close();
+    if (!listener_.isOpen())
+        return;
+    listenNotifier_.reset();
+    listener_.close();
+    // Only our own socket file goes: a later primary may have replaced it
+    // already. Under the launch lock, so none replaces it between the look
+    // and the removal; when another launch holds the lock, it replaces the
+    // file itself.
+    QLockFile lock(lockPath());
+    if (lock.tryLock(0))
+        UnixSocket::removeIfStill(QFile::encodeName(socketPath()), boundFile_);
 }
 
 QString SingleInstance::defaultRuntimeFolder()
@@ -79,35 +153,32 @@ SingleInstance::Role SingleInstance::elect()
         return Role::Standalone;
     }
     // Only a failed connection under the lock makes us the primary: listening
-    // with user-only access would replace a live server's socket.
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(path);
-    if (socket->waitForConnected(connectMilliseconds)) {
+    // would replace a live server's socket.
+    const QByteArray encodedPath = QFile::encodeName(path);
+    UnixSocket::Opened connection = UnixSocket::connectTo(encodedPath, QDeadlineTimer(connectMilliseconds));
+    if (connection.socket.isOpen()) {
         lock.unlock();
-        connection_ = std::move(socket);
+        connection_ = std::move(connection.socket);
         return Role::Sender;
     }
-    const QLocalSocket::LocalSocketError error = socket->error();
-    if (error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError) {
-        diagnostic_ = QStringLiteral("Could not reach the running Quorvane Pro: ") + socket->errorString();
+    // No socket file, or one nobody listens on (a crash left it).
+    if (connection.error != ENOENT && connection.error != ECONNREFUSED) {
+        diagnostic_ = QStringLiteral("Could not reach the running Quorvane Pro: ") + systemErrorText(connection.error);
         return Role::Failed;
     }
-    socket.reset();
-    // A socket file left by a crash.
-    QLocalServer::removeServer(path);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        diagnostic_ = QStringLiteral("Could not listen for other launches (") + server_->errorString()
+    UnixSocket::Listening listening = UnixSocket::listenAt(encodedPath, listenBacklog);
+    if (!listening.socket.isOpen()) {
+        diagnostic_ = QStringLiteral("Could not listen for other launches (") + systemErrorText(listening.error)
             + QStringLiteral("); running without receiving their files.");
-        delete server_;
-        server_ = nullptr;
         return Role::Standalone;
     }
     // The lock is held for the election only: a lock older than its stale
     // time counts as abandoned even while its owner runs.
     lock.unlock();
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    listener_ = std::move(listening.socket);
+    boundFile_ = listening.file;
+    listenNotifier_ = std::make_unique<QSocketNotifier>(listener_.get(), QSocketNotifier::Read);
+    connect(listenNotifier_.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
     return Role::Primary;
 }
 
@@ -118,28 +189,19 @@ int SingleInstance::forward(const ForwardingProtocol::Message& message)
         diagnostic_ = QStringLiteral("Too many or too long file names to hand to the running Quorvane Pro.");
         return 1;
     }
-    if (!connection_) {
+    if (!connection_.isOpen()) {
         diagnostic_ = QStringLiteral("Not connected to the running Quorvane Pro.");
         return 1;
     }
-    QElapsedTimer clock;
-    clock.start();
-    connection_->write(*frame);
-    while (connection_->bytesToWrite() > 0 && clock.elapsed() < receiptMilliseconds) {
-        if (!connection_->waitForBytesWritten(int(receiptMilliseconds - clock.elapsed())))
-            break;
-    }
-    QByteArray receipt;
-    while (receipt.isEmpty() && clock.elapsed() < receiptMilliseconds) {
-        if (connection_->bytesAvailable() == 0
-            && !connection_->waitForReadyRead(int(std::max<qint64>(1, receiptMilliseconds - clock.elapsed()))))
-            break;
-        receipt = connection_->read(1);
-    }
-    if (receipt.size() == 1 && receipt[0] == char(ForwardingProtocol::Receipt::Accepted))
+    const QDeadlineTimer deadline(receiptMilliseconds);
+    // A send that fails still waits for the receipt: a receiver that refused
+    // early may have answered before it closed.
+    UnixSocket::sendAll(connection_.get(), *frame, deadline);
+    const std::optional<char> receipt = UnixSocket::receiveByte(connection_.get(), deadline);
+    if (receipt == char(ForwardingProtocol::Receipt::Accepted))
         return 0;
-    diagnostic_ = receipt.isEmpty() ? QStringLiteral("The running Quorvane Pro did not answer.")
-                                    : QStringLiteral("The running Quorvane Pro refused the request.");
+    diagnostic_ = !receipt ? QStringLiteral("The running Quorvane Pro did not answer.")
+                           : QStringLiteral("The running Quorvane Pro refused the request.");
     return 1;
 }
 
@@ -152,52 +214,32 @@ void SingleInstance::setRequestHandler(std::function<void(ForwardingProtocol::Me
 
 void SingleInstance::acceptConnections()
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection())
-        receive(socket);
-}
-
-void SingleInstance::receive(QLocalSocket* socket)
-{
-    socket->setParent(this);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!peerIsSameUser(socket)) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    auto buffer = std::make_shared<QByteArray>();
-    auto finished = std::make_shared<bool>(false);
-    QPointer<QLocalSocket> guard(socket);
-    QTimer::singleShot(receiverMilliseconds, socket, [guard, finished] {
-        if (guard && !*finished) {
-            *finished = true;
-            guard->abort();
-            guard->deleteLater();
+    for (;;) {
+        UnixSocket::Opened peer = UnixSocket::acceptFrom(listener_.get());
+        if (!peer.socket.isOpen()) {
+            if (peer.error == EAGAIN || peer.error == EWOULDBLOCK)
+                return;
+            // A connection that went away while queued: take the next.
+            if (peer.error == ECONNABORTED)
+                continue;
+            // Out of descriptors or memory: rest instead of spinning on the
+            // connection that stays queued.
+            listenNotifier_->setEnabled(false);
+            QTimer::singleShot(acceptPauseMilliseconds, this, [this] {
+                if (listenNotifier_)
+                    listenNotifier_->setEnabled(true);
+            });
+            return;
         }
-    });
-    auto answer = [this, socket, finished](ForwardingProtocol::Receipt receipt,
-                                           std::optional<ForwardingProtocol::Message> message) {
-        *finished = true;
-        const char byte = char(receipt);
-        socket->write(&byte, 1);
-        socket->flush();
-        socket->disconnectFromServer();
-        if (message)
-            enqueue(std::move(*message));
-    };
-    connect(socket, &QLocalSocket::readyRead, this, [socket, buffer, finished, answer] {
-        if (*finished)
-            return;
-        buffer->append(socket->readAll());
-        const ForwardingProtocol::FrameState state = ForwardingProtocol::frameState(*buffer);
-        if (state.status == ForwardingProtocol::FrameStatus::Incomplete)
-            return;
-        std::optional<ForwardingProtocol::Message> message;
-        if (state.status == ForwardingProtocol::FrameStatus::Complete)
-            message = ForwardingProtocol::decodePayload(state.payload);
-        answer(message ? ForwardingProtocol::Receipt::Accepted : ForwardingProtocol::Receipt::Refused,
-               std::move(message));
-    });
+        // Only a process of this user may hand us paths; the socket's
+        // permissions say so already, the peer's credentials make sure.
+        // Another user's connection closes unread.
+        if (!UnixSocket::peerIsSameUser(peer.socket.get()))
+            continue;
+        new ReceivingConnection(
+            std::move(peer.socket), [this](ForwardingProtocol::Message message) { enqueue(std::move(message)); },
+            this);
+    }
 }
 
 void SingleInstance::enqueue(ForwardingProtocol::Message message)

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "app/ForwardingProtocol.h"
+#include "app/UnixSocket.h"
+#include "core/FileDescriptor.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <deque>
 #include <functional>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // One running editor per user and display: the first launch listens on a
 // local socket in the user's runtime folder; a later launch hands its files
@@ -58,15 +58,18 @@ public:
 
 private:
     void acceptConnections();
-    void receive(QLocalSocket* socket);
     void enqueue(ForwardingProtocol::Message message);
     void dispatchQueued();
 
     QString folder_;
     QString tag_;
     QString diagnostic_;
-    QLocalServer* server_ = nullptr;
-    std::unique_ptr<QLocalSocket> connection_;
+    // Primary: the listening socket, its notifier and the socket file it created.
+    FileDescriptor listener_;
+    std::unique_ptr<QSocketNotifier> listenNotifier_;
+    UnixSocket::BoundFile boundFile_;
+    // Sender: the connection to the running instance.
+    FileDescriptor connection_;
     std::function<void(ForwardingProtocol::Message)> handler_;
     std::function<bool()> canDispatch_;
     std::deque<ForwardingProtocol::Message> queue_;

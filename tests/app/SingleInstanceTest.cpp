@@ -1,16 +1,24 @@
 #include "app/ForwardingProtocol.h"
 #include "app/SingleInstance.h"
 
+#include "base/QuorvaneError.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -24,19 +32,101 @@ public:
     QTemporaryDir dir;
 };
 
-// Sends raw bytes without blocking the thread the server runs on; the receipt or nothing.
-std::optional<char> exchange(const QString& socketPath, const QByteArray& bytes)
+sockaddr_un addressOf(const QString& socketPath)
 {
-    QLocalSocket client;
-    client.connectToServer(socketPath);
-    if (!QTest::qWaitFor([&] { return client.state() == QLocalSocket::ConnectedState; }, 2000))
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return address;
+}
+
+// A client on plain POSIX calls, non-blocking so that the server's event loop
+// runs in the same thread while the client waits.
+class Client {
+public:
+    explicit Client(const QString& socketPath)
+        : socket_(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0))
+    {
+        const sockaddr_un address = addressOf(socketPath);
+        connected_ = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { close(); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return connected_; }
+    void close()
+    {
+        if (socket_ >= 0)
+            ::close(socket_);
+        socket_ = -1;
+    }
+    bool send(QByteArrayView bytes)
+    {
+        while (!bytes.isEmpty()) {
+            ssize_t sent = -1;
+            const bool done = QTest::qWaitFor(
+                [&] {
+                    sent = ::send(socket_, bytes.data(), std::size_t(bytes.size()), MSG_NOSIGNAL);
+                    return sent >= 0 || errno != EAGAIN;
+                },
+                3000);
+            if (!done || sent < 0)
+                return false;
+            bytes = bytes.sliced(sent);
+        }
+        return true;
+    }
+    // The receipt; none when the server closed without one or stayed silent for the time given.
+    std::optional<char> receipt(int milliseconds = 3000)
+    {
+        char byte = 0;
+        ssize_t count = -1;
+        const bool done = QTest::qWaitFor(
+            [&] {
+                count = ::recv(socket_, &byte, 1, 0);
+                return count >= 0 || errno != EAGAIN;
+            },
+            milliseconds);
+        return done && count == 1 ? std::optional<char>(byte) : std::nullopt;
+    }
+
+    // Ends the sending side: the server reads the end of the stream.
+    void finishSending() { ::shutdown(socket_, SHUT_WR); }
+    // Whether the server closes the connection, without a receipt, within the time given.
+    bool closedWithoutReceipt(int milliseconds)
+    {
+        char byte = 0;
+        ssize_t count = -1;
+        return QTest::qWaitFor(
+                   [&] {
+                       count = ::recv(socket_, &byte, 1, 0);
+                       return count >= 0 || errno != EAGAIN;
+                   },
+                   milliseconds)
+            && count <= 0;
+    }
+
+private:
+    int socket_;
+    bool connected_ = false;
+};
+
+// Sends raw bytes, in the pieces given with a pause between them, without
+// blocking the thread the server runs on; the receipt or nothing.
+std::optional<char> exchange(const QString& socketPath, const QByteArrayList& pieces)
+{
+    Client client(socketPath);
+    if (!client.connected())
         return std::nullopt;
-    client.write(bytes);
-    if (!QTest::qWaitFor([&] { return client.bytesAvailable() > 0 || client.state() != QLocalSocket::ConnectedState; },
-                         3000))
-        return std::nullopt;
-    const QByteArray receipt = client.read(1);
-    return receipt.isEmpty() ? std::nullopt : std::optional<char>(receipt[0]);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            QTest::qWait(50);
+        if (!client.send(pieces[i]))
+            return std::nullopt;
+    }
+    return client.receipt();
 }
 
 TEST(SingleInstance, TheFirstListensWithUserOnlyAccessAndAStaleSocketIsReplaced)
@@ -86,14 +176,14 @@ TEST(SingleInstance, TheReceiverAnswersEachFrameAndHandsOnRequestsLaterAndInOrde
                               [&] { return !modalOpen; });
 
     const Message open{Kind::Open, {"/home/user/a.bin", "/home/user/b.bin"}};
-    EXPECT_EQ(exchange(primary.socketPath(), *encode(open)), char(Receipt::Accepted));
-    EXPECT_EQ(exchange(primary.socketPath(), *encode({Kind::Reopen, {}})), char(Receipt::Accepted));
+    EXPECT_EQ(exchange(primary.socketPath(), {*encode(open)}), char(Receipt::Accepted));
+    EXPECT_EQ(exchange(primary.socketPath(), {*encode({Kind::Reopen, {}})}), char(Receipt::Accepted));
     // Malformed: an unknown version, an announced length beyond the limit.
     QByteArray badVersion = *encode(open);
     badVersion[frameHeaderBytes + 5] = 9;
-    EXPECT_EQ(exchange(primary.socketPath(), badVersion), char(Receipt::Refused));
+    EXPECT_EQ(exchange(primary.socketPath(), {badVersion}), char(Receipt::Refused));
     QByteArray oversize("\x7f\xff\xff\xff", 4);
-    EXPECT_EQ(exchange(primary.socketPath(), oversize), char(Receipt::Refused));
+    EXPECT_EQ(exchange(primary.socketPath(), {oversize}), char(Receipt::Refused));
 
     // Held while a modal dialog is up.
     QTest::qWait(150);
@@ -102,6 +192,133 @@ TEST(SingleInstance, TheReceiverAnswersEachFrameAndHandsOnRequestsLaterAndInOrde
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 2000));
     EXPECT_EQ(received[0], open);
     EXPECT_EQ(received[1].kind, Kind::Reopen);
+}
+
+TEST(SingleInstance, AConnectErrorOtherThanNoListenerFailsAndLeavesThePathAlone)
+{
+    RuntimeFolder folder;
+    SingleInstance launch(folder.path(), "t");
+    // A link to itself: connect answers ELOOP, neither "no file" nor "nobody listens".
+    const QByteArray path = QFile::encodeName(launch.socketPath());
+    ASSERT_EQ(::symlink(path.constData(), path.constData()), 0);
+    EXPECT_EQ(launch.elect(), SingleInstance::Role::Failed);
+    EXPECT_EQ(launch.diagnostic(), "Could not reach the running Quorvane Pro: " + systemErrorText(ELOOP));
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.constData(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
+TEST(SingleInstance, TheReceiverJoinsAFrameSentInPiecesAndClosesOnAPeerThatLeavesEarly)
+{
+    RuntimeFolder folder;
+    SingleInstance primary(folder.path(), "t");
+    ASSERT_EQ(primary.elect(), SingleInstance::Role::Primary);
+    std::vector<Message> received;
+    primary.setRequestHandler([&](Message message) { received.push_back(std::move(message)); });
+
+    const Message open{Kind::Open, {"/home/user/a.bin"}};
+    const QByteArray frame = *encode(open);
+    // Split inside the header, and between the header and the payload.
+    EXPECT_EQ(exchange(primary.socketPath(), {frame.left(2), frame.mid(2, 2), frame.mid(4)}),
+              char(Receipt::Accepted));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 2000));
+    EXPECT_EQ(received[0], open);
+
+    // Leaving without a word, inside the header, or after it.
+    for (const QByteArray& sent : {QByteArray(), frame.left(2), frame.left(frameHeaderBytes + 3)}) {
+        Client client(primary.socketPath());
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.send(sent));
+        client.finishSending();
+        EXPECT_TRUE(client.closedWithoutReceipt(2000)) << sent.size() << " bytes";
+    }
+    // Still listening.
+    EXPECT_EQ(exchange(primary.socketPath(), {frame}), char(Receipt::Accepted));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 2000));
+}
+
+TEST(SingleInstance, AConnectionShortOfAFrameAtTheReceiverTimeIsClosed)
+{
+    RuntimeFolder folder;
+    SingleInstance primary(folder.path(), "t");
+    ASSERT_EQ(primary.elect(), SingleInstance::Role::Primary);
+    Client silent(primary.socketPath());
+    Client stalled(primary.socketPath());
+    ASSERT_TRUE(silent.connected() && stalled.connected());
+    ASSERT_TRUE(stalled.send(encode({Kind::Reopen, {}})->left(frameHeaderBytes + 2)));
+    EXPECT_TRUE(silent.closedWithoutReceipt(SingleInstance::receiverMilliseconds + 2000));
+    EXPECT_TRUE(stalled.closedWithoutReceipt(2000));
+}
+
+TEST(SingleInstance, TheEndRemovesTheSocketFileOnlyWhileItIsTheOneThisInstanceBound)
+{
+    RuntimeFolder folder;
+    auto first = std::make_unique<SingleInstance>(folder.path(), "t");
+    ASSERT_EQ(first->elect(), SingleInstance::Role::Primary);
+    const QString path = first->socketPath();
+    // The file went (a cleaned runtime folder), and a successor listens at the path.
+    ASSERT_TRUE(QFile::remove(path));
+    auto successor = std::make_unique<SingleInstance>(folder.path(), "t");
+    ASSERT_EQ(successor->elect(), SingleInstance::Role::Primary);
+
+    first.reset();
+    EXPECT_EQ(exchange(path, {*encode({Kind::Reopen, {}})}), char(Receipt::Accepted));
+    successor.reset();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(SingleInstance, ASenderSendsTheWholeFrameAndReportsTheReceipt)
+{
+    // A frame larger than the socket's buffer, so the sender must wait for room.
+    Message message{Kind::Open, {}};
+    for (int i = 0; i < 250; ++i)
+        message.paths.push_back("/" + std::to_string(i) + std::string(4000, 'p'));
+    const QByteArray frame = *encode(message);
+
+    struct Case {
+        std::optional<char> reply;
+        int status;
+        QString diagnostic;
+    };
+    const Case cases[] = {
+        {char(Receipt::Accepted), 0, {}},
+        {char(Receipt::Refused), 1, "The running Quorvane Pro refused the request."},
+        {std::nullopt, 1, "The running Quorvane Pro did not answer."},
+    };
+    for (const Case& expected : cases) {
+        RuntimeFolder folder;
+        SingleInstance sender(folder.path(), "t");
+        // A running instance of the test's own, on another thread: reads one
+        // whole frame and answers as told, or closes.
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(sender.socketPath());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        QByteArray received;
+        std::thread running([&] {
+            const int peer = ::accept(listener, nullptr, nullptr);
+            const timeval limit{3, 0};
+            ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            char chunk[65'536];
+            while (received.size() < frame.size()) {
+                const ssize_t count = ::recv(peer, chunk, sizeof chunk, 0);
+                if (count <= 0)
+                    break;
+                received.append(chunk, count);
+            }
+            if (expected.reply)
+                ::send(peer, &*expected.reply, 1, MSG_NOSIGNAL);
+            ::close(peer);
+        });
+
+        ASSERT_EQ(sender.elect(), SingleInstance::Role::Sender);
+        const int status = sender.forward(message);
+        running.join();
+        ::close(listener);
+        EXPECT_TRUE(received == frame) << received.size() << " of " << frame.size() << " bytes";
+        EXPECT_EQ(status, expected.status);
+        EXPECT_EQ(sender.diagnostic(), expected.diagnostic);
+    }
 }
 
 #ifdef QUORVANE_EXECUTABLE
